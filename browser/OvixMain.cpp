@@ -101,7 +101,7 @@ int main(int argc, char **argv)
         Display = std::make_unique<TStartupScreen>();
         if (!Display->Size().isEmpty()) {
             PxCodecStartup();
-            BeginStartPicture(Command.StartPath, Display->Size());
+            BeginStartPicture(Command.StartPath, Display->Size(), TStartWhole::KeepAlpha);
             PictureBegun = true;
             TraceStartupStep("start picture begun");
         }
@@ -124,7 +124,7 @@ int main(int argc, char **argv)
     if (!ShowMain && !PictureBegun) {
         PxCodecStartup();
         if (QScreen *Screen = QGuiApplication::primaryScreen())
-            BeginStartPicture(Command.StartPath, Screen->availableGeometry().size());
+            BeginStartPicture(Command.StartPath, Screen->availableGeometry().size(), TStartWhole::KeepAlpha);
         TraceStartupStep("start picture begun");
     }
     switch (Command.Kind) {

@@ -146,6 +146,8 @@ TfmView *InstallStartViewWindow()
     }
     TraceStartupStep("skin applied");
     SaveQualityLevel = OvixConfig.SaveQuality;
+    // The picture shows before the quick-effect samples are made.
+    TfmView::NextQuickPanelAfterPaint = true;
     TfmView *View = InstallViewWindow(nullptr);
     TColor Panel = 0, Light = 0, Contrast = 0;
     GetSkinPanelColors(Panel, Light, Contrast);

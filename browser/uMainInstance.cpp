@@ -100,9 +100,9 @@ int TfmMain::WMCopyData(const QByteArray &Data)
         return 0;
     if (!IsFolder) {
         // The sender is answered at once and ends; the picture opens right after.
-        // A shown view window's reduced decode of it starts now, on a thread, while
-        // the lists follow the file; the open takes it.
-        if (ViewWindowShown())
+        // The view window's decode of it starts now, on a thread, while the
+        // lists follow the file; the open takes it.
+        if (fmView)
             fmView->BeginReducedFirst(Path);
         QTimer::singleShot(0, this, [this, Path] {
             if (Tag() != -1)

@@ -19,6 +19,8 @@ struct TStartPicture {
     int Route = 0;
     int HeaderWidth = 0, HeaderHeight = 0; // as the file's header gives them
     QSize Screen;
+    TStartWhole Whole = TStartWhole::ForBox;
+    int Reduction = 1; // 1: decoded whole
     std::atomic<bool> Cancel{false};
     std::thread Worker;              // joined before the record goes
     std::unique_ptr<TBitmap> Bitmap; // null when the decode failed or was let go
@@ -30,16 +32,22 @@ struct TStartPicture {
         if (Worker.joinable())
             Worker.join();
     }
+    // Only the view window's whole load keeps a PNG's alpha: a whole one of
+    // those serves TakeWholeStartPicture alone.
+    bool KeptWhole() const { return Reduction == 1 && Whole == TStartWhole::KeepAlpha; }
 };
 
 // The reduction a decode for Box makes: the JPEG's scale, the PNG's whole
-// factor (the largest that leaves it covering the box on one side).
-int ReductionFor(const TStartPicture &P, QSize Box)
+// factor (the largest that leaves it covering the box on one side); 1 for a
+// picture under twice the box either way.
+int ReductionFor(int Route, int Width, int Height, QSize Box)
 {
-    if (P.Route == StartRouteJpeg)
-        return JpegScaleForBox(P.HeaderWidth, P.HeaderHeight, Box.width(), Box.height());
-    return std::max({1, P.HeaderWidth / std::max(1, Box.width()), P.HeaderHeight / std::max(1, Box.height())});
+    if (Route == StartRouteJpeg)
+        return JpegScaleForBox(Width, Height, Box.width(), Box.height());
+    return std::max({1, Width / std::max(1, Box.width()), Height / std::max(1, Box.height())});
 }
+
+int ReductionFor(const TStartPicture &P, QSize Box) { return ReductionFor(P.Route, P.HeaderWidth, P.HeaderHeight, Box); }
 
 std::mutex StartPictureLock;
 std::unique_ptr<TStartPicture> StartPending;
@@ -54,9 +62,35 @@ void RetirePending()
     StartRetired.push_back(std::move(StartPending));
 }
 
+// The pending picture when it is FileName's, else null (another file's stays).
+std::unique_ptr<TStartPicture> PendingFor(const QString &FileName)
+{
+    std::lock_guard<std::mutex> Guard(StartPictureLock);
+    if (!StartPending || QFileInfo(FileName) != QFileInfo(StartPending->FileName))
+        return nullptr;
+    return std::move(StartPending);
+}
+
+// Let go unwaited (its decode stops early where it can); a later one begun meanwhile stays.
+void Retire(std::unique_ptr<TStartPicture> Start)
+{
+    Start->Cancel = true;
+    std::lock_guard<std::mutex> Guard(StartPictureLock);
+    StartRetired.push_back(std::move(Start));
+}
+
+void PutBack(std::unique_ptr<TStartPicture> Start)
+{
+    std::lock_guard<std::mutex> Guard(StartPictureLock);
+    if (!StartPending)
+        StartPending = std::move(Start);
+    else
+        StartRetired.push_back(std::move(Start));
+}
+
 } // namespace
 
-void BeginStartPicture(const QString &FileName, QSize Screen)
+void BeginStartPicture(const QString &FileName, QSize Screen, TStartWhole Whole)
 {
     if (FileName.isEmpty() || Screen.width() < 16 || Screen.height() < 16) {
         std::lock_guard<std::mutex> Guard(StartPictureLock);
@@ -66,6 +100,7 @@ void BeginStartPicture(const QString &FileName, QSize Screen)
     auto Start = std::make_unique<TStartPicture>();
     Start->FileName = FileName;
     Start->Screen = Screen;
+    Start->Whole = Whole;
     Start->Route = LoadRouteCode(FileName);
     bool Transparent = false;
     bool Readable = false;
@@ -73,13 +108,14 @@ void BeginStartPicture(const QString &FileName, QSize Screen)
         Readable = IjlGetJpegSize(FileName, Start->HeaderWidth, Start->HeaderHeight);
     else if (Start->Route == StartRoutePng)
         Readable = ReadPngHeader(FileName, Start->HeaderWidth, Start->HeaderHeight, Transparent);
+    if (Readable)
+        Start->Reduction = ReductionFor(*Start, Screen);
     std::lock_guard<std::mutex> Guard(StartPictureLock);
     if (StartPending && Readable && StartPending->FileName == FileName && StartPending->Route == Start->Route &&
-        ReductionFor(*StartPending, StartPending->Screen) == ReductionFor(*Start, Screen))
+        StartPending->Reduction == Start->Reduction && StartPending->Whole == Whole)
         return; // begun for this file already, the same decode
     RetirePending();
-    // Only a picture the view window would show reduced at first.
-    if (!Readable || JpegScaleForBox(Start->HeaderWidth, Start->HeaderHeight, Screen.width(), Screen.height()) < 2)
+    if (!Readable || Start->HeaderWidth <= 0 || Start->HeaderHeight <= 0)
         return;
     TStartPicture *P = Start.get();
     P->Worker = std::thread([P] {
@@ -87,11 +123,18 @@ void BeginStartPicture(const QString &FileName, QSize Screen)
         int W = 0, H = 0;
         bool Ok = false;
         try {
-            Ok = P->Route == StartRouteJpeg
-                     ? LoadPictureForBoxEx(*Bitmap, P->FileName, P->Screen.width(), P->Screen.height(), W, H)
-                     : LoadPngForBox(*Bitmap, P->FileName, P->Screen.width(), P->Screen.height(), W, H, &P->Cancel);
+            if (P->KeptWhole()) {
+                // The view window's own load of a picture it shows whole.
+                Ok = LoadPictureFileCancellable(*Bitmap, P->FileName, P->Cancel, true);
+                W = Bitmap->LoadFacts.FullWidth;
+                H = Bitmap->LoadFacts.FullHeight;
+            } else if (P->Route == StartRouteJpeg) {
+                Ok = LoadPictureForBoxEx(*Bitmap, P->FileName, P->Screen.width(), P->Screen.height(), W, H);
+            } else {
+                Ok = LoadPngForBox(*Bitmap, P->FileName, P->Screen.width(), P->Screen.height(), W, H, &P->Cancel);
+            }
         } catch (...) {
-            Ok = false; // the view's own decode says what is wrong
+            Ok = false; // the window's own decode says what is wrong
         }
         if (Ok && !Bitmap->Empty() && !P->Cancel) {
             P->Bitmap = std::move(Bitmap);
@@ -104,39 +147,39 @@ void BeginStartPicture(const QString &FileName, QSize Screen)
 
 std::unique_ptr<TBitmap> TakeStartPicture(const QString &FileName, QSize Box, int &Width, int &Height)
 {
-    std::unique_ptr<TStartPicture> Start;
-    {
-        std::lock_guard<std::mutex> Guard(StartPictureLock);
-        Start = std::move(StartPending);
-    }
+    std::unique_ptr<TStartPicture> Start = PendingFor(FileName);
     if (!Start)
         return nullptr;
-    if (QFileInfo(FileName) != QFileInfo(Start->FileName)) {
-        // Not waited for here: another picture opens at once, this one goes later.
-        std::lock_guard<std::mutex> Guard(StartPictureLock);
-        if (!StartPending)
-            StartPending = std::move(Start);
-        else
-            StartRetired.push_back(std::move(Start));
+    const int Reduction = ReductionFor(*Start, Box);
+    if (Start->KeptWhole() && Reduction == 1) {
+        // The window loads it whole: TakeWholeStartPicture gives it.
+        PutBack(std::move(Start));
+        return nullptr;
+    }
+    // Only the same decode the taker's own for Box makes.
+    if (Start->KeptWhole() || Reduction != Start->Reduction) {
+        Retire(std::move(Start));
         return nullptr;
     }
     // Waited for whatever comes of it: the thread never outlives its record.
     Start->Wait();
     if (!Start->Bitmap)
         return nullptr;
-    const int W = Start->HeaderWidth, H = Start->HeaderHeight;
-    const int ViewScale = JpegScaleForBox(W, H, Box.width(), Box.height());
-    if (ViewScale < 2)
-        return nullptr;
-    if (Start->Route == StartRouteJpeg) {
-        // The same reduction the view's own decode makes.
-        if (ViewScale != JpegScaleForBox(W, H, Start->Screen.width(), Start->Screen.height()))
-            return nullptr;
-    } else if (Start->Bitmap->Width() < Box.width() && Start->Bitmap->Height() < Box.height()) {
-        return nullptr; // reduced more than the box allows
-    }
     Width = Start->Width;
     Height = Start->Height;
+    return std::move(Start->Bitmap);
+}
+
+std::unique_ptr<TBitmap> TakeWholeStartPicture(const QString &FileName)
+{
+    std::unique_ptr<TStartPicture> Start = PendingFor(FileName);
+    if (!Start)
+        return nullptr;
+    if (!Start->KeptWhole()) {
+        Retire(std::move(Start));
+        return nullptr;
+    }
+    Start->Wait();
     return std::move(Start->Bitmap);
 }
 

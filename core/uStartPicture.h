@@ -1,23 +1,35 @@
 #pragma once
-// The picture given at start, decoded reduced for the screen on a thread of its
-// own while the program makes its windows: the view window takes it instead of
-// decoding the file again. JPEG and PNG pictures large enough to be reduced only.
+// The picture given at start, decoded on a thread of its own while the program
+// makes its windows: the window takes it instead of decoding the file again.
+// JPEG and PNG pictures: reduced for the screen when large enough, else whole,
+// as the taking window's own load would make it.
 #include "platform/graphics/Bitmap.h"
 
 #include <QSize>
 #include <QString>
 #include <memory>
 
+// How the taker loads a picture too small to be reduced for its box.
+enum class TStartWhole {
+    KeepAlpha, // the view window: the whole picture with its alpha (TakeWholeStartPicture)
+    ForBox,    // OvixQView: its load for the box, a PNG's transparency on white (TakeStartPicture)
+};
+
 // Starts the decode of FileName for a box of Screen. One picture at a time: a
 // decode already begun for FileName that comes out the same for Screen (a
 // first guess at the screen, made before the application) is kept; any other
 // is let go without waiting for it (a PNG's stops early).
-void BeginStartPicture(const QString &FileName, QSize Screen);
-// FileName's start picture when it suits Box (the same reduction as the view's
-// own decode for Box would make, or for a PNG one covering Box): waits for it,
-// gives it with the picture's full size and forgets it. Null otherwise (for
-// another file it stays until it is taken or dropped).
+void BeginStartPicture(const QString &FileName, QSize Screen, TStartWhole Whole);
+// FileName's start picture when it is what the taker's own decode for Box
+// would make (the same JPEG scale or PNG factor; a whole one begun ForBox):
+// waits for it, gives it with the picture's full size and forgets it. Null
+// otherwise (for another file, or a whole one begun KeepAlpha for a box that
+// reduces nothing, it stays until it is taken or dropped).
 std::unique_ptr<TBitmap> TakeStartPicture(const QString &FileName, QSize Box, int &Width, int &Height);
+// FileName's start picture decoded whole with its alpha (begun KeepAlpha for a
+// picture too small to reduce), with its load facts: waits for it, gives it and
+// forgets it. Null otherwise (another file's stays).
+std::unique_ptr<TBitmap> TakeWholeStartPicture(const QString &FileName);
 // Lets the start picture go when nothing took it, and waits for every decode
 // begun (the program calls it before it ends).
 void DropStartPicture();

@@ -127,9 +127,10 @@ bool LoadPictureFitted(std::unique_ptr<TBitmap> &Bitmap, const QString &FileName
 {
     // The picture given at start, decoded while the window was made (not for a
     // thumbnail: a refused start picture is gone). Moved, so that one copy of it
-    // is ever held.
+    // is ever held. Only where the load below takes the start's route (a JPEG
+    // named .png loads whole here).
     const int Code = TypeCodeOf(FileName);
-    if ((Code == 3 || Code == 4) && (BoxWidth > 160 || BoxHeight > 160)) {
+    if ((Code == 3 || Code == 4) && (BoxWidth > 160 || BoxHeight > 160) && LoadRouteCode(FileName) == Code) {
         int EarlyWidth = 0, EarlyHeight = 0;
         if (auto Early = TakeStartPicture(FileName, QSize(BoxWidth, BoxHeight), EarlyWidth, EarlyHeight)) {
             FrameIndex = 0;

@@ -46,6 +46,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <utility>
 
 TfmView *fmView = nullptr;
 int ExitMode = 0;
@@ -89,6 +90,7 @@ TfmView::TfmView(TViewHost *Host_, QWidget *Parent) : TForm(Parent), Host(Host_)
     setObjectName(QStringLiteral("fmView"));
     SetCaption(QStringLiteral("Ovix彩图坊"));
     resize(1000, 648);
+    QuickPanelAfterPaint = std::exchange(NextQuickPanelAfterPaint, false);
     CreateMenus();
     CreateControls();
     CreateFileMenu();

@@ -27,8 +27,10 @@
 #include <QMovie>
 #include <QPixmap>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QScrollArea>
+#include <QScreen>
 #include <QTextDocument>
 #include <thread>
 
@@ -59,12 +61,18 @@ QSize TfmView::ReducedFirstBox() const
 
 void TfmView::BeginReducedFirst(const QString &FileName)
 {
-    // Only while the window is shown (a hidden one lays its box out when it opens),
-    // and not beside a whole picture still being made: the open cancels that one
-    // first, so the two are never held at once.
-    const QSize Box = ReducedFirstBox();
-    if (!ViewHidden && !FFullPending && !Box.isEmpty())
-        BeginStartPicture(FileName, Box);
+    // Not beside a whole picture still being made: the open cancels that one
+    // first, so the two are never held at once. A hidden window lays its box
+    // out when it opens: the screen stands in for it (a decode that comes out
+    // otherwise is refused).
+    if (FFullPending)
+        return;
+    QSize Box = ReducedFirstBox();
+    if (ViewHidden && (MyViewContent.SizeMode == 0 || MyViewContent.SizeMode == 2))
+        if (const QScreen *Screen = QGuiApplication::primaryScreen())
+            Box = Screen->availableGeometry().size();
+    if (!Box.isEmpty())
+        BeginStartPicture(FileName, Box, TStartWhole::KeepAlpha);
 }
 
 bool TfmView::LoadReducedFirst(const QString &FileName, int &SourceWidth, int &SourceHeight)
@@ -374,8 +382,15 @@ void TfmView::LoadAndShowPicture(const QString &FileName, bool Direct)
             CancelFullPicture();
             Loaded = LoadReducedFirst(Name, SourceWidth, SourceHeight);
             if (!Loaded) {
-                Loaded = LoadPictureFrameKeepAlpha(Image1->Picture().Bitmap(), Name, Info.FrameIndex,
-                                                   Info.FrameCount, 1);
+                // The picture given at start may have been loaded whole while the windows were made.
+                if (std::unique_ptr<TBitmap> Early = TakeWholeStartPicture(Name)) {
+                    Info.FrameCount = Early->LoadFacts.FrameCount;
+                    Image1->Picture().SetGraphic(std::move(Early));
+                    Loaded = true;
+                } else {
+                    Loaded = LoadPictureFrameKeepAlpha(Image1->Picture().Bitmap(), Name, Info.FrameIndex,
+                                                       Info.FrameCount, 1);
+                }
                 if (Loaded) {
                     SourceWidth = Image1->Picture().Bitmap().LoadFacts.FullWidth;
                     SourceHeight = Image1->Picture().Bitmap().LoadFacts.FullHeight;

@@ -9,6 +9,7 @@
 #include "core/ui/uZyDllLib.h"
 #include "core/ui/uZyMsgBox.h"
 #include "tests/common/FakeLibrary.h"
+#include "tests/pictures/test_png_support.h"
 #include "platform/files/ShellItems.h"
 
 #include <gtest/gtest.h>
@@ -368,7 +369,7 @@ TEST(StartPicture, TakenOnlyForItsFileAndAMatchingReduction)
     };
     for (const Case &C : Cases) {
         SCOPED_TRACE(C.What);
-        BeginStartPicture(C.Started, Screen);
+        BeginStartPicture(C.Started, Screen, TStartWhole::KeepAlpha);
         int W = 0, H = 0;
         std::unique_ptr<TBitmap> Taken = TakeStartPicture(C.Opened, C.Box, W, H);
         ASSERT_EQ(Taken != nullptr, C.Taken);
@@ -390,5 +391,92 @@ TEST(StartPicture, TakenOnlyForItsFileAndAMatchingReduction)
         for (int Row : {0, Own.Height() / 2, Own.Height() - 1})
             EXPECT_EQ(std::memcmp(Taken->ScanLine(Row), Own.ScanLine(Row), size_t(Own.Width()) * 3), 0) << Row;
     }
+    DropStartPicture();
+}
+
+// A picture under twice the screen is loaded whole at start, as the view window
+// loads it itself: its pixels, alpha and load facts, for each form it may come
+// in; a box that would reduce it, or a window that loads whole what was begun
+// reduced, leaves the start picture and loads its own.
+TEST(StartPicture, WholeOneIsTheViewWindowsOwnLoad)
+{
+    QTemporaryDir Dir;
+    ASSERT_TRUE(Dir.isValid());
+    const QSize Screen(800, 600);
+    struct Form {
+        const char *Name;
+        int ColorType, Depth, Interlace; // PNG; a JPEG for ColorType -1
+        QSize Size;
+    };
+    const Form Forms[] = {
+        {"opaque.jpg", -1, 8, 0, QSize(900, 500)},      {"opaque.png", 2, 8, 0, QSize(900, 500)},
+        {"rgba.png", 6, 8, 0, QSize(600, 700)},         {"interlaced.png", 2, 8, 1, QSize(301, 203)},
+        {"interlaced-rgba.png", 6, 8, 1, QSize(301, 203)}, {"deep.png", 2, 16, 0, QSize(640, 480)},
+        {"deep-rgba.png", 6, 16, 1, QSize(320, 240)},   {"grey-alpha.png", 4, 8, 0, QSize(200, 100)},
+        {"palette.png", 3, 8, 0, QSize(200, 100)},
+    };
+    unsigned Seed = 5;
+    for (const Form &F : Forms) {
+        SCOPED_TRACE(F.Name);
+        const QString File = Dir.path() + "/" + F.Name;
+        if (F.ColorType < 0) {
+            QImage Source(F.Size, QImage::Format_RGB32);
+            for (int Y = 0; Y < Source.height(); ++Y)
+                for (int X = 0; X < Source.width(); ++X)
+                    Source.setPixel(X, Y, qRgb(X / 4, Y / 3, (X + Y) / 6));
+            ASSERT_TRUE(Source.save(File, "JPEG", 90));
+        } else {
+            const pngtest::Bytes Bytes = pngtest::LibpngEncode(
+                pngtest::RandomSamples(F.ColorType, F.Depth, F.Size.width(), F.Size.height(), F.Interlace, Seed++));
+            QFile Out(File);
+            ASSERT_TRUE(Out.open(QIODevice::WriteOnly));
+            ASSERT_EQ(Out.write(reinterpret_cast<const char *>(Bytes.data()), qint64(Bytes.size())), qint64(Bytes.size()));
+        }
+        TBitmap Own;
+        int Index = 0, Count = 0;
+        ASSERT_TRUE(LoadPictureFrameKeepAlpha(Own, File, Index, Count, 1));
+
+        BeginStartPicture(File, Screen, TStartWhole::KeepAlpha);
+        // The view's box reduces nothing: it is left for the whole load.
+        int W = 0, H = 0;
+        EXPECT_EQ(TakeStartPicture(File, QSize(780, 560), W, H), nullptr);
+        std::unique_ptr<TBitmap> Taken = TakeWholeStartPicture(File);
+        ASSERT_TRUE(Taken);
+        EXPECT_EQ(TakeWholeStartPicture(File), nullptr);
+        ASSERT_EQ(QSize(Taken->Width(), Taken->Height()), QSize(Own.Width(), Own.Height()));
+        ASSERT_EQ(Taken->PixelFormat(), Own.PixelFormat());
+        EXPECT_EQ(Taken->AlphaFormat(), Own.AlphaFormat());
+        const size_t Bytes = size_t(Own.Width()) * (Own.PixelFormat() == pf32bit ? 4 : 3);
+        for (int Row = 0; Row < Own.Height(); ++Row)
+            ASSERT_EQ(std::memcmp(Taken->ScanLine(Row), Own.ScanLine(Row), Bytes), 0) << Row;
+        const TLoadFacts &A = Taken->LoadFacts, &B = Own.LoadFacts;
+        EXPECT_EQ(A.Incomplete, B.Incomplete);
+        EXPECT_EQ(A.FrameCount, Count);
+        EXPECT_EQ(QSize(A.FullWidth, A.FullHeight), QSize(B.FullWidth, B.FullHeight));
+        EXPECT_EQ(A.Reduced, B.Reduced);
+        EXPECT_EQ(A.TooBig, B.TooBig);
+        EXPECT_EQ(A.Alpha, B.Alpha);
+        EXPECT_EQ(A.Keyed, B.Keyed);
+        EXPECT_EQ(A.TransparentColor, B.TransparentColor);
+        EXPECT_EQ(A.BitsPerSample, B.BitsPerSample);
+        EXPECT_EQ(A.Refusal, B.Refusal);
+
+        // A box that reduces it: the view decodes its own, and the whole one is gone.
+        BeginStartPicture(File, Screen, TStartWhole::KeepAlpha);
+        EXPECT_EQ(TakeStartPicture(File, F.Size / 3, W, H), nullptr);
+        EXPECT_EQ(TakeWholeStartPicture(File), nullptr);
+        // One begun for OvixQView's load (a PNG on white) is not the view window's.
+        BeginStartPicture(File, Screen, TStartWhole::ForBox);
+        EXPECT_EQ(TakeWholeStartPicture(File), nullptr);
+    }
+    // Begun reduced, for a window that then loads whole (its 100% mode): gone.
+    const QString Big = Dir.path() + "/big.jpg";
+    QImage BigPicture(QSize(2000, 1400), QImage::Format_RGB32);
+    BigPicture.fill(Qt::darkCyan);
+    ASSERT_TRUE(BigPicture.save(Big, "JPEG", 90));
+    BeginStartPicture(Big, Screen, TStartWhole::KeepAlpha);
+    EXPECT_EQ(TakeWholeStartPicture(Big), nullptr);
+    int W = 0, H = 0;
+    EXPECT_EQ(TakeStartPicture(Big, QSize(700, 500), W, H), nullptr);
     DropStartPicture();
 }

@@ -8,7 +8,9 @@
 #include "core/uStartPicture.h"
 #include "core/uZyImageSave.h"
 #include "quickview/uViewLib.h"
+#include "tests/pictures/test_png_support.h"
 
+#include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
 #include <cstring>
@@ -79,31 +81,57 @@ bool SamePixels(const TBitmap &A, const TBitmap &B)
 } // namespace
 
 // The picture decoded at start goes to the viewer's fitted load as it is: the
-// pixels, full size and load facts its own decode gives, and only once.
+// pixels, full size and load facts its own decode gives, and only once;
+// reduced for a large picture, whole (a PNG's transparency on white) for one
+// under twice the box, in each form a picture may come in.
 TEST(ViewLib, FittedLoadTakesTheStartPictureOnce)
 {
     QuickViewTestStartup();
     QTemporaryDir Dir;
     struct Case {
         const char *Name;
+        int ColorType; // -1: a gradient saved by Qt (Alpha for its alpha); else a PNG by libpng
         bool Alpha;
-    } Cases[] = {{"start.jpg", false}, {"start.png", false}, {"alpha.png", true}};
-    const QSize Screen(800, 600), Box(800, 560), Full(2400, 1800);
+        int Depth, Interlace;
+        QSize Full;
+    } Cases[] = {
+        {"start.jpg", -1, false, 8, 0, QSize(2400, 1800)},     {"start.png", -1, false, 8, 0, QSize(2400, 1800)},
+        {"alpha.png", -1, true, 8, 0, QSize(2400, 1800)},      {"laced.png", 6, true, 8, 1, QSize(1700, 1300)},
+        {"deep.png", 2, false, 16, 0, QSize(1650, 1250)},      {"small.jpg", -1, false, 8, 0, QSize(1500, 1000)},
+        {"small.png", -1, false, 8, 0, QSize(900, 700)},       {"small-alpha.png", -1, true, 8, 0, QSize(700, 500)},
+        {"small-laced.png", 6, true, 8, 1, QSize(501, 333)},   {"small-deep.png", 6, true, 16, 0, QSize(640, 480)},
+        {"small-grey.png", 0, false, 16, 1, QSize(320, 200)},
+    };
+    const QSize Screen(800, 600), Box(800, 560);
+    unsigned Seed = 3;
     for (const Case &C : Cases) {
         SCOPED_TRACE(C.Name);
         const QString File = Dir.path() + "/" + C.Name;
-        ASSERT_TRUE(Gradient(Full, C.Alpha).save(File, nullptr, 90));
+        if (C.ColorType < 0) {
+            ASSERT_TRUE(Gradient(C.Full, C.Alpha).save(File, nullptr, 90));
+        } else {
+            const pngtest::Bytes Bytes = pngtest::LibpngEncode(pngtest::RandomSamples(
+                C.ColorType, C.Depth, C.Full.width(), C.Full.height(), C.Interlace, Seed++));
+            QFile Out(File);
+            ASSERT_TRUE(Out.open(QIODevice::WriteOnly));
+            ASSERT_EQ(Out.write(reinterpret_cast<const char *>(Bytes.data()), qint64(Bytes.size())),
+                      qint64(Bytes.size()));
+        }
         TBitmap Own;
         int OwnIndex = 0, OwnCount = 0, OwnW = 0, OwnH = 0;
         ASSERT_TRUE(LoadPictureFitted(Own, File, Box.width(), Box.height(), OwnIndex, OwnCount, OwnW, OwnH));
-        ASSERT_LT(Own.Width(), Full.width());
+        const bool Reduced = C.Full.width() >= 2 * Box.width() || C.Full.height() >= 2 * Box.height();
+        EXPECT_EQ(Own.Width() < C.Full.width(), Reduced);
 
-        BeginStartPicture(File, Screen);
+        BeginStartPicture(File, Screen, TStartWhole::ForBox);
+        // Not the view window's whole load.
+        EXPECT_EQ(TakeWholeStartPicture(File), nullptr);
+        BeginStartPicture(File, Screen, TStartWhole::ForBox);
         std::unique_ptr<TBitmap> Taken;
         int Index = 5, Count = 0, W = 0, H = 0;
         ASSERT_TRUE(LoadPictureFitted(Taken, File, Box.width(), Box.height(), Index, Count, W, H));
         ASSERT_TRUE(Taken);
-        EXPECT_EQ(QSize(W, H), Full);
+        EXPECT_EQ(QSize(W, H), C.Full);
         EXPECT_EQ(Index, 0);
         EXPECT_EQ(Count, 1);
         EXPECT_TRUE(SamePixels(*Taken, Own));
@@ -112,11 +140,14 @@ TEST(ViewLib, FittedLoadTakesTheStartPictureOnce)
         EXPECT_EQ(F.Reduced, Own.LoadFacts.Reduced);
         EXPECT_EQ(F.Alpha, Own.LoadFacts.Alpha);
         EXPECT_EQ(F.Incomplete, Own.LoadFacts.Incomplete);
+        EXPECT_EQ(F.BitsPerSample, Own.LoadFacts.BitsPerSample);
+        EXPECT_EQ(F.FrameCount, Own.LoadFacts.FrameCount);
+        EXPECT_EQ(F.TooBig, Own.LoadFacts.TooBig);
         EXPECT_EQ(TakeStartPicture(File, Box, W, H), nullptr);
     }
-    // A thumbnail's box leaves it for the window's picture.
+// A thumbnail's box leaves it for the window's picture.
     const QString File = Dir.path() + "/start.png";
-    BeginStartPicture(File, Screen);
+    BeginStartPicture(File, Screen, TStartWhole::ForBox);
     std::unique_ptr<TBitmap> Thumb;
     int Index = 0, Count = 0, W = 0, H = 0;
     ASSERT_TRUE(LoadPictureFitted(Thumb, File, 26, 26, Index, Count, W, H));
@@ -150,8 +181,8 @@ TEST(ViewLib, StartPictureBegunAgainForTheRealScreen)
     };
     for (const Case &C : Cases) {
         SCOPED_TRACE(C.What);
-        BeginStartPicture(C.First, C.Guess);
-        BeginStartPicture(C.File, C.Screen);
+        BeginStartPicture(C.First, C.Guess, TStartWhole::ForBox);
+        BeginStartPicture(C.File, C.Screen, TStartWhole::ForBox);
         int W = 0, H = 0;
         if (C.First != C.File) {
             EXPECT_EQ(TakeStartPicture(C.First, C.Screen, W, H), nullptr);

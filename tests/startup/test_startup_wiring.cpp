@@ -14,6 +14,7 @@
 #include "core/mhQuickIni.h"
 #include "core/uServiceConfig.h"
 #include "core/uStartPicture.h"
+#include "core/uZyImageLoad.h"
 #include "core/uZyConfig.h"
 #include "core/uZyGlobal.h"
 #include "core/uZyImageSave.h"
@@ -50,6 +51,7 @@
 #include "viewer/uViewInstall.h"
 #include "viewer/tools/uScreenCapture.h"
 #include "tests/common/TestFiles.h"
+#include <cstring>
 #include <QSystemTrayIcon>
 #include "viewer/uUndoList.h"
 #include "decorate/ui/uAddStamp.h"
@@ -780,6 +782,46 @@ TEST_F(OvixStart, HandedFileIsShownAfterTheSaveQuestion)
     EXPECT_EQ(MyViewContent.ViewInfo.FileName, Handed);
     EXPECT_EQ(View->Image1->Picture().Width(), 24);
     EXPECT_FALSE(MyViewContent.Modified);
+}
+
+// A picture handed over that the view window shows whole: its load begins with
+// the message, the window hidden or shown, and the open shows what the window's
+// own load gives.
+TEST_F(OvixStart, HandedSmallPictureLoadsWholeAsItArrives)
+{
+    ASSERT_TRUE(View->ViewHidden);
+    MyViewContent.SizeMode = 0;
+    QDir().mkpath(Dir.path() + "/pics");
+    QImage Picture(60, 40, QImage::Format_ARGB32);
+    for (int y = 0; y < Picture.height(); ++y)
+        for (int x = 0; x < Picture.width(); ++x)
+            Picture.setPixel(x, y, qRgba(x * 4, y * 6, 90, 40 + x * 3));
+    for (const bool TakeEarly : {true, false}) {
+        SCOPED_TRACE(TakeEarly ? "taken by the test" : "taken by the open");
+        const QString Handed = Dir.path() + (TakeEarly ? "/pics/early.png" : "/pics/open.png");
+        ASSERT_TRUE(Picture.save(Handed, "PNG"));
+        ASSERT_EQ(Main->WMCopyData(QFile::encodeName(Handed)), 1);
+        if (TakeEarly) {
+            EXPECT_NE(TakeWholeStartPicture(Handed), nullptr);
+        }
+        QDeadlineTimer Until(60000);
+        while ((MyViewContent.ViewInfo.FileName != Handed || View->ViewHidden) && !Until.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        ASSERT_EQ(MyViewContent.ViewInfo.FileName, Handed);
+        ASSERT_FALSE(View->ViewHidden);
+        TBitmap Own;
+        int Index = 0, Count = 0;
+        ASSERT_TRUE(LoadPictureFrameKeepAlpha(Own, Handed, Index, Count, 1));
+        const TBitmap &Shown = View->Image1->Picture().Bitmap();
+        ASSERT_EQ(QSize(Shown.Width(), Shown.Height()), QSize(Own.Width(), Own.Height()));
+        ASSERT_EQ(Shown.PixelFormat(), Own.PixelFormat());
+        EXPECT_EQ(Own.PixelFormat(), pf32bit);
+        const size_t Bytes = size_t(Own.Width()) * (Own.PixelFormat() == pf32bit ? 4 : 3);
+        for (int y = 0; y < Own.Height(); ++y)
+            ASSERT_EQ(std::memcmp(Shown.ScanLine(y), Own.ScanLine(y), Bytes), 0) << y;
+        EXPECT_EQ(View->Panel_3->text(), QStringLiteral("60x40"));
+        EXPECT_EQ(TakeWholeStartPicture(Handed), nullptr);
+    }
 }
 
 // A picture handed over to the shown view window: its reduced decode begins with
