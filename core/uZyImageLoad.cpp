@@ -1232,10 +1232,9 @@ bool LoadPictureFrameKeepAlpha(TBitmap &Bitmap, const QString &FileName, int &Fr
     const bool AlphaType = Code == 4 || Code == 5 || Code == 7 || Code == 21 || Code == 26;
     bool Ok = false;
     if (AlphaType && Scale <= 1 && MayHoldAlpha(FileName, Code)) {
-        TBitmap Alpha;
+        // Read in place: what a failed read left is cleared by the load below.
         int Count = FrameCount;
-        if (ReadFrameWithAlpha(Alpha, FileName, FrameIndex, Count)) {
-            Bitmap.Assign(Alpha);
+        if (ReadFrameWithAlpha(Bitmap, FileName, FrameIndex, Count)) {
             FrameCount = Count;
             Bitmap.LoadFacts.Alpha = true;
             if (Code == 4)
