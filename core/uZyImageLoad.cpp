@@ -1123,6 +1123,25 @@ bool MayHoldAlpha(const QString &FileName, int Code)
     }
 }
 
+// A PNG with an alpha channel read whole by the picture class, as ReadFrameWithAlpha
+// reads it through the codec (which reads every other PNG, and any whose data ends early).
+bool LoadPngKeepingAlpha(TBitmap &Bitmap, const QString &FileName, int &FrameCount)
+{
+    try {
+        TPngPicture Png;
+        TWideFileStream Stream(FileName, ReadDenyNone);
+        if (!Png.LoadToAlphaBitmap(Stream, Bitmap, LoadCancel))
+            return false;
+        NoteWholeLoad(Bitmap, FileName, false);
+        Bitmap.LoadFacts.Alpha = true;
+        FrameCount = Bitmap.LoadFacts.FrameCount;
+        return true;
+    } catch (...) {
+        Bitmap.Assign(nullptr);
+        return false;
+    }
+}
+
 // Frame FrameIndex through the codec dispatcher, kept only when it has an
 // alpha channel.
 bool ReadFrameWithAlpha(TBitmap &Bitmap, const QString &FileName, int FrameIndex, int &FrameCount)
@@ -1234,7 +1253,8 @@ bool LoadPictureFrameKeepAlpha(TBitmap &Bitmap, const QString &FileName, int &Fr
     if (AlphaType && Scale <= 1 && MayHoldAlpha(FileName, Code)) {
         // Read in place: what a failed read left is cleared by the load below.
         int Count = FrameCount;
-        if (ReadFrameWithAlpha(Bitmap, FileName, FrameIndex, Count)) {
+        if ((Code == 4 && FrameIndex == 0 && LoadPngKeepingAlpha(Bitmap, FileName, Count)) ||
+            (!LoadCancelled() && ReadFrameWithAlpha(Bitmap, FileName, FrameIndex, Count))) {
             FrameCount = Count;
             Bitmap.LoadFacts.Alpha = true;
             if (Code == 4)

@@ -386,6 +386,68 @@ private:
     std::vector<uint64_t> FBlockSums64;
 };
 
+// Rows with their alpha into a 32-bit bitmap (straight alpha, transparent pixels white), as
+// the codec's load that keeps alpha gives a picture with an alpha channel. Any other picture,
+// or one with a gamma of its own, stops the reading at once (Refused).
+class TAlphaRows : public TPngRowTarget {
+public:
+    TAlphaRows(TBitmap &Dest, const std::atomic<bool> *Cancel) : FDest(Dest), FCancel(Cancel) {}
+
+    bool Accepts(int64_t Width, int64_t Height) const override { return Width * Height <= PngMaxPixelCount; }
+
+    void Start(const TPngPicture &Picture) override
+    {
+        FColorType = Picture.HeaderChunk().IHDRData.ColorType;
+        const std::array<uint8_t, 256> &Gamma = Picture.GammaTable();
+        bool Plain = true;
+        for (int I = 0; I < 256; ++I)
+            Plain = Plain && Gamma[size_t(I)] == I;
+        FRefused = !Plain || (FColorType != 4 && FColorType != 6);
+        if (FRefused)
+            return;
+        FWidth = Picture.Width();
+        FHeight = Picture.Height();
+        FDest.Assign(nullptr);
+        FDest.SetPixelFormat(pf32bit);
+        FDest.SetAlphaFormat(afDefined);
+        FDest.SetSize(FWidth, FHeight);
+    }
+
+    bool TakesPasses() const override { return true; }
+    void PassRow(int Y, int Start, int Step, const uint8_t *Image, const uint8_t *Alpha) override
+    {
+        Put(FDest.ScanLine(Y), Image, Alpha, Start, Step);
+    }
+    void FinishPasses(int Pass, int) override { FEnded = FEnded || Pass < 7; }
+    void Row(int Y, const uint8_t *Image, const uint8_t *Alpha) override { Put(FDest.ScanLine(Y), Image, Alpha, 0, 1); }
+    void Finish(int From) override { FEnded = FEnded || From < FHeight; }
+    bool Cancelled() const override { return FRefused || (FCancel && FCancel->load(std::memory_order_relaxed)); }
+
+    // The picture is not one this target reads, or its data ended early.
+    bool Refused() const { return FRefused || FEnded; }
+
+private:
+    void Put(uint8_t *Out, const uint8_t *Image, const uint8_t *Alpha, int Start, int Step) const
+    {
+        for (int X = Start; X < FWidth; X += Step) {
+            uint8_t *P = Out + 4 * X;
+            const uint8_t A = Alpha[X];
+            if (A == 0)
+                P[0] = P[1] = P[2] = 255;
+            else if (FColorType == 6)
+                P[0] = Image[3 * X], P[1] = Image[3 * X + 1], P[2] = Image[3 * X + 2];
+            else
+                P[0] = P[1] = P[2] = Image[X];
+            P[3] = A;
+        }
+    }
+
+    TBitmap &FDest;
+    const std::atomic<bool> *FCancel;
+    int FColorType = 0, FWidth = 0, FHeight = 0;
+    bool FRefused = false, FEnded = false;
+};
+
 } // namespace
 
 bool TPngPicture::LoadToBitmap(TStream &Stream, TBitmap &Dest, int BoxWidth, int BoxHeight,
@@ -406,6 +468,21 @@ bool TPngPicture::LoadToBitmap(TStream &Stream, TBitmap &Dest, int BoxWidth, int
     }
     Dest.LoadFacts = LoadFacts; // the rows the file did not hold are blank
     return true;
+}
+
+bool TPngPicture::LoadToAlphaBitmap(TStream &Stream, TBitmap &Dest, const std::atomic<bool> *Cancel)
+{
+    TAlphaRows Rows(Dest, Cancel);
+    bool Ok = false;
+    try {
+        LoadRowsFromStream(Stream, Rows);
+        Ok = !Rows.Cancelled() && !Rows.Refused() && !LoadFacts.Incomplete;
+    } catch (...) {
+        Ok = false;
+    }
+    if (!Ok)
+        Dest.Assign(nullptr);
+    return Ok;
 }
 
 // ---- Rendering and drawing ----

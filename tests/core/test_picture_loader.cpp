@@ -3,6 +3,7 @@
 // files, the thumbnail route and the per-thread side results.
 #include "core/uZyImageLoad.h"
 #include "core/uZyImageSave.h"
+#include "core/uZyImage.h"
 
 #include "codecs/JPEG_IO.h"
 #include "codecs/pixkitio.h"
@@ -29,6 +30,7 @@
 
 #include <gtest/gtest.h>
 #include <atomic>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -641,11 +643,13 @@ TEST_F(PictureLoader, TransparencyLandsOnWhite)
 // with alpha, the whole picture keeping it, each against libpng's reading of the file.
 TEST_F(PictureLoader, PngFormsLoadAsLibpngReadsThem)
 {
+    // With a gamma of its own, alpha is kept with the samples as stored (as the codec reads it).
     struct TForm {
         const char *Name;
         int ColorType, Depth, Interlace;
+        uint32_t Gamma = 0;
     } const Forms[] = {{"rgb", 2, 8, 0},   {"rgba", 6, 8, 0},    {"interlaced", 2, 8, 1}, {"rgb16", 2, 16, 0},
-                       {"rgba16 interlaced", 6, 16, 1}, {"grey alpha", 4, 8, 0}};
+                       {"rgba16 interlaced", 6, 16, 1}, {"grey alpha", 4, 8, 0}, {"rgba gamma", 6, 8, 0, 100000}};
     constexpr int W = 1500, H = 1000, Box = 500, F = 3; // blocks of 3 x 3 for the box
     unsigned Seed = 5;
     for (const TForm &Form : Forms) {
@@ -660,6 +664,7 @@ TEST_F(PictureLoader, PngFormsLoadAsLibpngReadsThem)
                     S.At(X, Y, Channels - 1) = 0;
                     S.At(std::min(X + 1, W - 1), Y, Channels - 1) = uint16_t(Max);
                 }
+        S.Gamma = Form.Gamma;
         const pngtest::Bytes File = pngtest::LibpngEncode(S);
         const QString Name = Path("form.png");
         WriteBytes(Name, QByteArray(reinterpret_cast<const char *>(File.data()), qsizetype(File.size())));
@@ -679,21 +684,13 @@ TEST_F(PictureLoader, PngFormsLoadAsLibpngReadsThem)
             return (P[size_t(C)] * P[3] + 255 * (255 - P[3]) + 255) >> 8;
         };
 
-        TBitmap Full;
         std::atomic<bool> Cancel{false};
-        ASSERT_TRUE(LoadPictureFileCancellable(Full, Name, Cancel, false));
-        ASSERT_EQ(Full.PixelFormat(), pf24bit);
-        ASSERT_EQ(QSize(Full.Width(), Full.Height()), QSize(W, H));
-        for (int Y = 0; Y < H; ++Y) {
-            const uint8_t *Row = Full.ScanLine(Y);
-            for (int X = 0; X < W; ++X)
-                for (int C = 0; C < 3; ++C)
-                    ASSERT_EQ(Row[3 * X + C], OnWhite(X, Y, C)) << X << "," << Y;
-        }
         if (HasAlpha) {
             TBitmap Kept;
             ASSERT_TRUE(LoadPictureFileCancellable(Kept, Name, Cancel, true));
             ASSERT_EQ(Kept.PixelFormat(), pf32bit);
+            EXPECT_TRUE(Kept.LoadFacts.Alpha);
+            EXPECT_FALSE(Kept.LoadFacts.Incomplete);
             ASSERT_EQ(QSize(Kept.Width(), Kept.Height()), QSize(W, H));
             for (int Y = 0; Y < H; ++Y) {
                 const uint8_t *Row = Kept.ScanLine(Y);
@@ -703,6 +700,19 @@ TEST_F(PictureLoader, PngFormsLoadAsLibpngReadsThem)
                         ASSERT_EQ(Row[4 * X + C], P[3] == 0 && C < 3 ? 255 : P[size_t(C)]) << X << "," << Y;
                 }
             }
+        }
+        if (Form.Gamma)
+            continue;
+
+        TBitmap Full;
+        ASSERT_TRUE(LoadPictureFileCancellable(Full, Name, Cancel, false));
+        ASSERT_EQ(Full.PixelFormat(), pf24bit);
+        ASSERT_EQ(QSize(Full.Width(), Full.Height()), QSize(W, H));
+        for (int Y = 0; Y < H; ++Y) {
+            const uint8_t *Row = Full.ScanLine(Y);
+            for (int X = 0; X < W; ++X)
+                for (int C = 0; C < 3; ++C)
+                    ASSERT_EQ(Row[3 * X + C], OnWhite(X, Y, C)) << X << "," << Y;
         }
 
         TBitmap Reduced;
@@ -721,6 +731,25 @@ TEST_F(PictureLoader, PngFormsLoadAsLibpngReadsThem)
                     ASSERT_EQ(Reduced.ScanLine(OY)[3 * OX + C], (Sum + N / 2) / N) << OX << "," << OY;
                 }
     }
+
+    // Cut short, a picture with alpha keeps it as the codec reads it: the rows that came.
+    pngtest::TSamples S = pngtest::RandomSamples(6, 8, W, H, 0, 99);
+    pngtest::Bytes File = pngtest::LibpngEncode(S);
+    File.resize(File.size() / 2);
+    const QString Cut = Path("cut.png");
+    WriteBytes(Cut, QByteArray(reinterpret_cast<const char *>(File.data()), qsizetype(File.size())));
+    TBitmap Kept, Codec;
+    std::atomic<bool> Cancel{false};
+    ASSERT_TRUE(LoadPictureFileCancellable(Kept, Cut, Cancel, true));
+    EXPECT_TRUE(Kept.LoadFacts.Incomplete);
+    TPixKitIO IO;
+    IO.LoadFromFile(Cut);
+    IO.PxBitmap()->CopyToTBitmap(Codec);
+    WhitenTransparentPixels(Codec);
+    ASSERT_EQ(Kept.PixelFormat(), pf32bit);
+    ASSERT_EQ(QSize(Kept.Width(), Kept.Height()), QSize(Codec.Width(), Codec.Height()));
+    for (int Y = 0; Y < H; ++Y)
+        ASSERT_EQ(std::memcmp(Kept.ScanLine(Y), Codec.ScanLine(Y), size_t(W) * 4), 0) << Y;
 }
 
 TEST_F(PictureLoader, FullSizesTravelWithEachBitmapOnEveryThread)
