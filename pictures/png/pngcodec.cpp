@@ -662,7 +662,151 @@ bool TChunkIDAT::LoadFromStream(TStream &Stream, const char *ChunkName, int32_t 
         return Got == Bytes + 1;
     };
 
-    if (FOwner->InterlaceMethod() != 0) {
+    if (Target && int64_t(Row_Bytes) * ImageHeight >= PipelinedRowBytes) {
+        // A big picture: its rows (an interlaced one's pass by pass) are inflated here while
+        // a thread of their own unfilters and places them, in order.
+        struct TPlanRow {
+            int Y, Bytes, Start, Step, Count, Pass;
+            bool First; // of its pass: the row before it counts as zero
+        };
+        std::vector<TPlanRow> Plan;
+        std::array<int, 7> PassFirst{};
+        if (Passes) {
+            for (int P = 0; P < 7; ++P) {
+                const TAdam7Pass &Pass = Adam7[P];
+                const int Columns = PassColumns(ImageWidth, Pass);
+                const int Rows = PassRows(ImageHeight, Pass);
+                const int Bytes = PngRowBytes(Data, Columns);
+                PassFirst[size_t(P)] = int(Plan.size());
+                if (Bytes == 0 || Rows == 0)
+                    continue;
+                for (int R = 0; R < Rows; ++R)
+                    Plan.push_back({Pass.RowStart + R * Pass.RowIncrement, Bytes, Pass.ColumnStart,
+                                    Pass.ColumnIncrement, Columns, P, R == 0});
+            }
+        } else {
+            for (int Y = 0; Y < ImageHeight; ++Y)
+                Plan.push_back({Y, Row_Bytes, 0, 1, ImageWidth, 0, Y == 0});
+        }
+        const int PlanRows = int(Plan.size());
+        const size_t Stride = size_t(Row_Bytes) + 1;
+        // Each side wakes the other once per Batch rows, not per row.
+        constexpr int Slots = 32, Batch = 8;
+        std::vector<uint8_t> Ring(Stride * Slots), Zero(Stride, 0);
+        std::vector<int> SlotGot(Slots, 0);
+        std::mutex Lock;
+        std::condition_variable Changed;
+        int Produced = 0, Consumed = 0;
+        bool ProducerDone = false, ConsumerStopped = false;
+        std::exception_ptr ConsumerError;
+        std::thread Placer([&] {
+            try {
+                for (int I = 0;; ++I) {
+                    int Got = 0;
+                    {
+                        std::unique_lock<std::mutex> Hold(Lock);
+                        Changed.wait(Hold, [&] { return Produced - Consumed >= Batch || ProducerDone; });
+                        if (Consumed == Produced)
+                            return;
+                        Got = SlotGot[size_t(I % Slots)];
+                    }
+                    const TPlanRow &R = Plan[size_t(I)];
+                    uint8_t *Row = Ring.data() + Stride * size_t(I % Slots);
+                    // The row before stays in its slot until this one is placed.
+                    const uint8_t *Previous = R.First ? Zero.data() : Ring.data() + Stride * size_t((I - 1) % Slots);
+                    if (Got < R.Bytes + 1)
+                        std::memset(Row + Got, 0, size_t(R.Bytes + 1 - Got));
+                    Unfilter(Row[0], Row + 1, Previous + 1, R.Bytes, Offset);
+                    if (Got < R.Bytes + 1)
+                        std::memset(Row + Got, 0, size_t(R.Bytes + 1 - Got));
+                    if (Passes) {
+                        PlaceRow(Data, Gamma, PlainGamma, TargetImage.data(), nullptr, OrNull(TargetAlpha), Row + 1,
+                                 R.Start, R.Step, R.Count);
+                        Target->PassRow(R.Y, R.Start, R.Step, TargetImage.data(), OrNull(TargetAlpha));
+                    } else {
+                        uint8_t *Image = Target->DirectRow(R.Y);
+                        if (!Image)
+                            Image = TargetImage.data();
+                        PlaceRow(Data, Gamma, PlainGamma, Image, nullptr, OrNull(TargetAlpha), Row + 1, 0, 1,
+                                 ImageWidth);
+                        Target->Row(R.Y, Image, OrNull(TargetAlpha));
+                    }
+                    bool Wake = false;
+                    {
+                        std::lock_guard<std::mutex> Hold(Lock);
+                        Handed = R.Y + 1;
+                        Wake = ++Consumed % Batch == 0;
+                    }
+                    if (Wake)
+                        Changed.notify_all();
+                }
+            } catch (...) {
+                std::lock_guard<std::mutex> Hold(Lock);
+                ConsumerError = std::current_exception();
+                ConsumerStopped = true;
+                Changed.notify_all();
+            }
+        });
+        std::exception_ptr ProducerError;
+        int Stop = -1;         // the row the data ended in
+        bool StopCame = false; // and some of it came
+        try {
+            for (int I = 0; I < PlanRows && !Target->Cancelled(); ++I) {
+                {
+                    std::unique_lock<std::mutex> Hold(Lock);
+                    Changed.wait(Hold, [&] { return Produced - Consumed < Slots - 1 || ConsumerStopped; });
+                    if (ConsumerStopped)
+                        break;
+                }
+                const int Bytes = Plan[size_t(I)].Bytes;
+                uint8_t *Row = Ring.data() + Stride * size_t(I % Slots);
+                const int Got = Decoder.Read(Row, Bytes + 1);
+                RanOut = RanOut || Got < Bytes + 1;
+                if (Got <= 0) {
+                    Stop = I;
+                    break;
+                }
+                bool Wake = false;
+                {
+                    std::lock_guard<std::mutex> Hold(Lock);
+                    SlotGot[size_t(I % Slots)] = Got;
+                    Wake = ++Produced % Batch == 0;
+                }
+                if (Wake)
+                    Changed.notify_all();
+                if (Got < Bytes + 1) {
+                    Stop = I;
+                    StopCame = true;
+                    break;
+                }
+            }
+        } catch (...) {
+            ProducerError = std::current_exception();
+        }
+        {
+            std::lock_guard<std::mutex> Hold(Lock);
+            ProducerDone = true;
+        }
+        Changed.notify_all();
+        Placer.join();
+        // What was inflated before a failure is placed, as row by row.
+        if (ConsumerError)
+            std::rethrow_exception(ConsumerError);
+        if (ProducerError)
+            std::rethrow_exception(ProducerError);
+        if (Target->Cancelled()) {
+            Row_Buffer[0].clear();
+            Row_Buffer[1].clear();
+            return false; // the reading stops here
+        }
+        if (!Passes)
+            Target->Finish(Handed);
+        else if (Stop < 0)
+            Target->FinishPasses(7, 0);
+        else
+            Target->FinishPasses(Plan[size_t(Stop)].Pass,
+                                 Stop - PassFirst[size_t(Plan[size_t(Stop)].Pass)] + (StopCame ? 1 : 0));
+    } else if (FOwner->InterlaceMethod() != 0) {
         // Pass by pass; a target takes each pass as it comes, and nothing of the whole
         // picture is kept here. The data running out ends the reading.
         int EndPass = 7, EndRows = 0;
@@ -690,105 +834,6 @@ bool TChunkIDAT::LoadFromStream(TStream &Stream, const char *ChunkName, int32_t 
         }
         if (Target)
             Target->FinishPasses(EndPass, EndRows);
-    } else if (Target && int64_t(Row_Bytes) * ImageHeight >= PipelinedRowBytes) {
-        // A big picture: its rows are inflated here while a thread of their own
-        // unfilters and places them, in order.
-        const size_t Stride = size_t(Row_Bytes) + 1;
-        // Each side wakes the other once per Batch rows, not per row.
-        constexpr int Slots = 32, Batch = 8;
-        std::vector<uint8_t> Ring(Stride * Slots), Zero(Stride, 0);
-        std::vector<int> SlotGot(Slots, 0);
-        std::mutex Lock;
-        std::condition_variable Changed;
-        int Produced = 0, Consumed = 0;
-        bool ProducerDone = false, ConsumerStopped = false;
-        std::exception_ptr ConsumerError;
-        std::thread Placer([&] {
-            try {
-                for (int Y = 0;; ++Y) {
-                    int Got = 0;
-                    {
-                        std::unique_lock<std::mutex> Hold(Lock);
-                        Changed.wait(Hold, [&] { return Produced - Consumed >= Batch || ProducerDone; });
-                        if (Consumed == Produced)
-                            return;
-                        Got = SlotGot[size_t(Y % Slots)];
-                    }
-                    uint8_t *Row = Ring.data() + Stride * size_t(Y % Slots);
-                    // The row before stays in its slot until this one is placed.
-                    const uint8_t *Previous = Y == 0 ? Zero.data() : Ring.data() + Stride * size_t((Y - 1) % Slots);
-                    if (Got < Row_Bytes + 1)
-                        std::memset(Row + Got, 0, size_t(Row_Bytes + 1 - Got));
-                    Unfilter(Row[0], Row + 1, Previous + 1, Row_Bytes, Offset);
-                    if (Got < Row_Bytes + 1)
-                        std::memset(Row + Got, 0, size_t(Row_Bytes + 1 - Got));
-                    uint8_t *Image = Target->DirectRow(Y);
-                    if (!Image)
-                        Image = TargetImage.data();
-                    PlaceRow(Data, Gamma, PlainGamma, Image, nullptr, OrNull(TargetAlpha), Row + 1, 0, 1,
-                             ImageWidth);
-                    Target->Row(Y, Image, OrNull(TargetAlpha));
-                    bool Wake = false;
-                    {
-                        std::lock_guard<std::mutex> Hold(Lock);
-                        Handed = Y + 1;
-                        Wake = ++Consumed % Batch == 0;
-                    }
-                    if (Wake)
-                        Changed.notify_all();
-                }
-            } catch (...) {
-                std::lock_guard<std::mutex> Hold(Lock);
-                ConsumerError = std::current_exception();
-                ConsumerStopped = true;
-                Changed.notify_all();
-            }
-        });
-        std::exception_ptr ProducerError;
-        try {
-            for (int Y = 0; Y < ImageHeight && !Target->Cancelled(); ++Y) {
-                {
-                    std::unique_lock<std::mutex> Hold(Lock);
-                    Changed.wait(Hold, [&] { return Produced - Consumed < Slots - 1 || ConsumerStopped; });
-                    if (ConsumerStopped)
-                        break;
-                }
-                uint8_t *Row = Ring.data() + Stride * size_t(Y % Slots);
-                const int Got = Decoder.Read(Row, Row_Bytes + 1);
-                RanOut = RanOut || Got < Row_Bytes + 1;
-                if (Got <= 0)
-                    break;
-                bool Wake = false;
-                {
-                    std::lock_guard<std::mutex> Hold(Lock);
-                    SlotGot[size_t(Y % Slots)] = Got;
-                    Wake = ++Produced % Batch == 0;
-                }
-                if (Wake)
-                    Changed.notify_all();
-                if (Got < Row_Bytes + 1)
-                    break;
-            }
-        } catch (...) {
-            ProducerError = std::current_exception();
-        }
-        {
-            std::lock_guard<std::mutex> Hold(Lock);
-            ProducerDone = true;
-        }
-        Changed.notify_all();
-        Placer.join();
-        // What was inflated before a failure is placed, as row by row.
-        if (ConsumerError)
-            std::rethrow_exception(ConsumerError);
-        if (ProducerError)
-            std::rethrow_exception(ProducerError);
-        if (Target->Cancelled()) {
-            Row_Buffer[0].clear();
-            Row_Buffer[1].clear();
-            return false; // the reading stops here
-        }
-        Target->Finish(Handed);
     } else if (Target) {
         for (int Y = 0; Y < ImageHeight && !Target->Cancelled(); ++Y)
             if (!DecodeRow(Y, Row_Bytes, 0, 1, ImageWidth))

@@ -454,7 +454,7 @@ TEST(PngBitmap, DamagedAndCutImageDataReadAsZlibReadsThem)
 {
     struct TPicture {
         int Width, Height, Interlace;
-    } const Pictures[] = {{1400, 1100, 0}, {300, 200, 0}, {300, 200, 1}};
+    } const Pictures[] = {{1400, 1100, 0}, {300, 200, 0}, {1400, 1100, 1}, {300, 200, 1}};
     enum TDamage { Cut, Flipped, Zeroed, BadCheck, BadWindow };
     unsigned Seed = 120;
     for (const TPicture &Pic : Pictures) {
@@ -533,8 +533,25 @@ TEST(PngBitmap, DamagedAndCutImageDataReadAsZlibReadsThem)
                 Threw = true;
             }
             EXPECT_EQ(Threw, ZlibFailed);
-            if (Threw || Pic.Interlace)
+            if (Threw)
                 continue;
+            if (Pic.Interlace) {
+                // The passes that came as the picture class reads them one row at a time.
+                TBitmap Classic;
+                TPngPicture Picture;
+                TCustomMemoryStream Again(File.data(), int64_t(File.size()));
+                try {
+                    Picture.LoadFromStream(Again);
+                } catch (const Exception &) {
+                }
+                Classic.Assign(Picture);
+                Classic.SetPixelFormat(pf24bit);
+                ASSERT_EQ(QSize(Classic.Width(), Classic.Height()), QSize(Got.Width(), Got.Height()));
+                for (int Y = 0; Y < Got.Height(); ++Y)
+                    ASSERT_EQ(std::memcmp(Got.ScanLine(Y), Classic.ScanLine(Y), size_t(Got.Width()) * 3), 0) << Y;
+                EXPECT_EQ(Got.LoadFacts.Incomplete, Picture.LoadFacts.Incomplete);
+                continue;
+            }
             EXPECT_EQ(Got.LoadFacts.Incomplete, Produced < RawSize || Damage == Cut);
             ASSERT_EQ(QSize(Got.Width(), Got.Height()), QSize(Pic.Width, Pic.Height));
             const int Came = int(std::min<int64_t>(Produced, RawSize) / RowBytes);
