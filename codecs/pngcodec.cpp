@@ -33,17 +33,59 @@ void PngIgnoreWarning(png_structp, png_const_charp) {}
 
 namespace {
 
+// The stream read ahead in large pieces: libpng asks for a few bytes at a
+// time. At its end the stream is put back where libpng stopped reading.
+struct TReadAhead {
+    static constexpr size_t PieceSize = 256 * 1024;
+    TStream &Stream;
+    std::vector<uint8_t> Piece;
+    size_t At = 0, End = 0;
+
+    explicit TReadAhead(TStream &AStream) : Stream(AStream) {}
+    ~TReadAhead()
+    {
+        try {
+            if (End > At)
+                Stream.Seek(-int64_t(End - At), TSeekOrigin::soCurrent);
+        } catch (...) {
+        }
+    }
+    // Where libpng stands in the stream.
+    int64_t Position() { return Stream.GetPosition() - int64_t(End - At); }
+
+    // Length bytes into Data; false when the stream has fewer.
+    bool Read(uint8_t *Data, size_t Length)
+    {
+        while (Length > 0) {
+            if (At == End) {
+                // Small at first: a header read takes little more than the header.
+                Piece.resize(Piece.empty() ? 16 * 1024 : std::min(PieceSize, Piece.size() * 4));
+                int64_t Got = -1;
+                try {
+                    Got = Stream.Read(Piece.data(), int64_t(Piece.size()));
+                } catch (...) {
+                    Got = -1;
+                }
+                if (Got <= 0)
+                    return false;
+                At = 0;
+                End = size_t(Got);
+            }
+            const size_t Take = std::min(Length, End - At);
+            std::memcpy(Data, Piece.data() + At, Take);
+            At += Take;
+            Data += Take;
+            Length -= Take;
+        }
+        return true;
+    }
+};
+
 // Reads exactly the bytes libpng asks for; fewer end the read with an error.
 void ReadData(png_structp Png, png_bytep Data, size_t Length)
 {
-    TStream *Stream = static_cast<TStream *>(png_get_io_ptr(Png));
-    int64_t Got = -1;
-    try {
-        Got = Stream->Read(Data, int64_t(Length));
-    } catch (...) {
-        Got = -1;
-    }
-    if (Got != int64_t(Length))
+    TReadAhead *Input = static_cast<TReadAhead *>(png_get_io_ptr(Png));
+    if (!Input->Read(Data, Length))
         png_error(Png, "short read");
 }
 
@@ -210,7 +252,8 @@ void PngReadStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, TC
         Progress.Abort();
         return;
     }
-    png_set_read_fn(S.Png, &Stream, ReadData);
+    TReadAhead Input(Stream);
+    png_set_read_fn(S.Png, &Input, ReadData);
     // Image data is taken in small pieces: a file cut inside it loses only
     // the rows of its last piece, the rows before it are shown.
     png_set_compression_buffer_size(S.Png, 1024);
@@ -309,7 +352,7 @@ void PngReadStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, TC
         const size_t rowbytes = png_get_rowbytes(S.Png, S.Info);
         // Deflate makes at most 1032 bytes of a byte: rows beyond what the
         // rest of the file could hold are a claim of the header alone.
-        const int64_t left = std::max<int64_t>(0, Stream.GetSize() - Stream.GetPosition());
+        const int64_t left = std::max<int64_t>(0, Stream.GetSize() - Input.Position());
         const int64_t mostRows = (left + 1) * 1032 / int64_t(rowbytes + 1);
         // (A size over the bitmap limit is refused as such below.)
         if (int64_t(w) * h <= PxMaxPixelCount && !PxDataCanFill(int64_t(w) * h, mostRows * int64_t(w))) {

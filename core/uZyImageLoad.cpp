@@ -1130,6 +1130,25 @@ bool MayHoldAlpha(const QString &FileName, int Code)
     }
 }
 
+// A PNG with an alpha channel read whole by the picture class, as ReadFrameWithAlpha
+// reads it through the codec (which reads every other PNG, and any whose data ends early).
+bool LoadPngKeepingAlpha(TBitmap &Bitmap, const QString &FileName, int &FrameCount)
+{
+    try {
+        TPngPicture Png;
+        TWideFileStream Stream(FileName, ReadDenyNone);
+        if (!Png.LoadToAlphaBitmap(Stream, Bitmap, LoadCancel))
+            return false;
+        NoteWholeLoad(Bitmap, FileName, false);
+        Bitmap.LoadFacts.Alpha = true;
+        FrameCount = Bitmap.LoadFacts.FrameCount;
+        return true;
+    } catch (...) {
+        Bitmap.Assign(nullptr);
+        return false;
+    }
+}
+
 // Frame FrameIndex through the codec dispatcher, kept only when it has an
 // alpha channel.
 bool ReadFrameWithAlpha(TBitmap &Bitmap, const QString &FileName, int FrameIndex, int &FrameCount)
@@ -1239,10 +1258,10 @@ bool LoadPictureFrameKeepAlpha(TBitmap &Bitmap, const QString &FileName, int &Fr
     const bool AlphaType = Code == 4 || Code == 5 || Code == 7 || Code == 21 || Code == 26;
     bool Ok = false;
     if (AlphaType && Scale <= 1 && MayHoldAlpha(FileName, Code)) {
-        TBitmap Alpha;
+        // Read in place: what a failed read left is cleared by the load below.
         int Count = FrameCount;
-        if (ReadFrameWithAlpha(Alpha, FileName, FrameIndex, Count)) {
-            Bitmap.Assign(Alpha);
+        if ((Code == 4 && FrameIndex == 0 && LoadPngKeepingAlpha(Bitmap, FileName, Count)) ||
+            (!LoadCancelled() && ReadFrameWithAlpha(Bitmap, FileName, FrameIndex, Count))) {
             FrameCount = Count;
             Bitmap.LoadFacts.Alpha = true;
             if (Code == 4)

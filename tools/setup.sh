@@ -8,7 +8,7 @@ PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config python3
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev
   qt6-translations-l10n
-  libjpeg62-turbo-dev libturbojpeg0-dev libpng-dev zlib1g-dev
+  libjpeg62-turbo-dev libturbojpeg0-dev libpng-dev zlib1g-dev libisal-dev
   libopenjp2-7-dev liblcms2-dev libarchive-dev libraw-dev
   libcurl4-openssl-dev
   libssl-dev

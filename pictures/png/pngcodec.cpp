@@ -2,6 +2,7 @@
 #include "pictures/png/pngpicture.h"
 #include "pictures/png/pngprivate.h"
 
+#include <isa-l/igzip_lib.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -9,14 +10,17 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 using namespace pngprivate;
 
 namespace {
 
-constexpr int InputPieceSize = 65535;
+// The stream is read ahead in pieces of at most this, and at most an eighth of the image data.
+constexpr int64_t ReadAheadSize = 256 * 1024;
 
 inline uint8_t PaethPredictor(int A, int B, int C)
 {
@@ -106,32 +110,141 @@ struct TChunkIDAT::TDecoder {
     TStream &Stream;
     z_stream Z{};
     bool ZlibReady = false;
-    std::vector<uint8_t> Input;
+    // The stream is read ahead in large pieces, across the chunks' heads and CRCs; Position
+    // is where the decoder stands, and the stream is put back there when it is done.
+    std::vector<uint8_t> Ahead;
+    size_t AheadAt = 0, AheadEnd = 0;
+    int64_t Position = 0;
     uint32_t Crc = 0;
     bool StreamEnded = false;   // the stream ran out
     bool ZlibFinished = false;  // the compressed data ended
+    // ISA-L inflates a well-formed stream about twice as fast as zlib. Whatever it cannot
+    // take to its end (damaged data, a bad check, a cut file) is read again from the first
+    // IDAT by zlib, which passes over the bytes already given and answers as it always did.
+    std::unique_ptr<inflate_state> Isal;
+    int64_t Inflated = 0;       // bytes given so far
+    int64_t DataStart = 0, FirstEnd = 0;
+    uint32_t FirstCrc = 0;
 
-    TDecoder(TChunkIDAT &AChunk, TStream &AStream) : Chunk(AChunk), Stream(AStream), Input(InputPieceSize) {}
+    TDecoder(TChunkIDAT &AChunk, TStream &AStream, int64_t DataBytes)
+        : Chunk(AChunk), Stream(AStream), Ahead(size_t(std::clamp<int64_t>(DataBytes / 8, 4096, ReadAheadSize)))
+    {
+    }
     ~TDecoder()
     {
         if (ZlibReady)
             inflateEnd(&Z);
+        try {
+            PutBack();
+        } catch (...) {
+        }
+    }
+
+    // The stream at Position again.
+    void PutBack()
+    {
+        if (AheadEnd > AheadAt)
+            Stream.Seek(-int64_t(AheadEnd - AheadAt), TSeekOrigin::soCurrent);
+        AheadAt = AheadEnd = 0;
+    }
+
+    // Up to Count bytes at Position, in the read-ahead piece (Count 0: what it holds); an
+    // empty piece when the stream has nothing more.
+    std::pair<const uint8_t *, size_t> Take(int64_t Count)
+    {
+        if (AheadAt == AheadEnd) {
+            const int64_t Got = Stream.Read(Ahead.data(), int64_t(Ahead.size()));
+            if (Got <= 0)
+                return {nullptr, 0};
+            AheadAt = 0;
+            AheadEnd = size_t(Got);
+        }
+        const size_t N = size_t(std::min<int64_t>(Count, int64_t(AheadEnd - AheadAt)));
+        const uint8_t *At = Ahead.data() + AheadAt;
+        AheadAt += N;
+        Position += int64_t(N);
+        return {At, N};
+    }
+
+    bool TakeExact(uint8_t *Out, int Count)
+    {
+        while (Count > 0) {
+            const auto [At, N] = Take(Count);
+            if (N == 0)
+                return false;
+            std::memcpy(Out, At, N);
+            Out += N;
+            Count -= int(N);
+        }
+        return true;
     }
 
     void Start(const char *ChunkName, int32_t Size)
     {
         Crc = UpdateCrc(0xFFFFFFFFu, reinterpret_cast<const uint8_t *>(ChunkName), 4);
-        Chunk.EndPos = Stream.GetPosition() + Size;
+        Position = Stream.GetPosition();
+        Chunk.EndPos = Position + Size;
+        DataStart = Position;
+        FirstEnd = Chunk.EndPos;
+        FirstCrc = Crc;
+        // ISA-L takes only a header zlib takes as well, with the full window (it reaches
+        // back that far whatever the header says).
+        uint8_t Head[2];
+        if (Size >= 2 && TakeExact(Head, 2)) {
+            const bool Plain = (Head[0] & 0x0F) == 8 && (Head[0] >> 4) == 7 && (Head[1] & 0x20) == 0 &&
+                               (Head[0] * 256 + Head[1]) % 31 == 0;
+            if (Plain) {
+                Isal = std::make_unique<inflate_state>();
+                isal_inflate_init(Isal.get());
+                Isal->crc_flag = ISAL_ZLIB;
+            }
+        }
+        Restart();
+        if (!Isal)
+            StartZlib();
+    }
+
+    void StartZlib()
+    {
         const int Result = inflateInit(&Z);
         if (Result != Z_OK)
             throw EPNGZLIBError(pngtexts::ZlibErrorMessage(Result));
         ZlibReady = true;
     }
 
+    // Back at the first IDAT's data.
+    void Restart()
+    {
+        PutBack();
+        Stream.SetPosition(DataStart);
+        Position = DataStart;
+        Chunk.EndPos = FirstEnd;
+        Crc = FirstCrc;
+        StreamEnded = false;
+        ZlibFinished = false;
+    }
+
+    // zlib from the start, past the Inflated bytes already given.
+    void ToZlib()
+    {
+        Isal.reset();
+        Restart();
+        Z = z_stream{};
+        StartZlib();
+        std::vector<uint8_t> Skip(64 * 1024);
+        for (int64_t Left = Inflated; Left > 0;) {
+            const int Want = int(std::min<int64_t>(Left, int64_t(Skip.size())));
+            const int Got = ReadZlib(Skip.data(), Want);
+            if (Got < Want)
+                throw EPNGZLIBError(pngtexts::ZlibErrorMessage(Z_DATA_ERROR));
+            Left -= Got;
+        }
+    }
+
     void CheckCrc()
     {
         uint8_t Bytes[4];
-        if (!TryReadExact(Stream, Bytes, 4)) {
+        if (!TakeExact(Bytes, 4)) {
             StreamEnded = true;
             return;
         }
@@ -140,32 +253,31 @@ struct TChunkIDAT::TDecoder {
     }
 
     // Gives zlib the next piece of the current IDAT chunk, moving on to the next IDAT chunk
-    // when this one is used up. False when the stream has nothing more.
+    // when this one is used up. False when the stream has nothing more. zlib reads the piece
+    // where it lies, so the next piece is taken only when zlib has used this one.
     bool Feed()
     {
         for (;;) {
-            const int64_t Position = Stream.GetPosition();
             if (Position >= Chunk.EndPos) {
                 CheckCrc();
                 uint8_t Head[8];
-                if (StreamEnded || !TryReadExact(Stream, Head, 8)) {
+                if (StreamEnded || !TakeExact(Head, 8)) {
                     StreamEnded = true;
                     return false;
                 }
                 if (std::memcmp(Head + 4, "IDAT", 4) != 0)
                     Raise<EPNGMissingMultipleIDAT>(pngtexts::EPNGMissingMultipleIDATText);
                 Crc = UpdateCrc(0xFFFFFFFFu, Head + 4, 4);
-                Chunk.EndPos = Stream.GetPosition() + int64_t(ReadBE32(Head));
+                Chunk.EndPos = Position + int64_t(ReadBE32(Head));
                 continue;
             }
-            const int64_t Want = std::min<int64_t>(InputPieceSize, Chunk.EndPos - Position);
-            const int64_t Got = Stream.Read(Input.data(), Want);
-            if (Got <= 0) {
+            const auto [At, Got] = Take(Chunk.EndPos - Position);
+            if (Got == 0) {
                 StreamEnded = true;
                 return false;
             }
-            Crc = UpdateCrc(Crc, Input.data(), size_t(Got));
-            Z.next_in = Input.data();
+            Crc = UpdateCrc(Crc, At, Got);
+            Z.next_in = const_cast<Bytef *>(At);
             Z.avail_in = uInt(Got);
             return true;
         }
@@ -173,6 +285,50 @@ struct TChunkIDAT::TDecoder {
 
     // Inflates up to Count bytes into Buffer; fewer when the data or the stream ends.
     int Read(uint8_t *Buffer, int Count)
+    {
+        int Got = 0;
+        if (Isal) {
+            bool Whole = false;
+            try {
+                Got = ReadIsal(Buffer, Count, Whole);
+            } catch (...) {
+                Whole = false;
+            }
+            Inflated += Got;
+            if (Whole)
+                return Got;
+            ToZlib();
+        }
+        Got += ReadZlib(Buffer + Got, Count - Got);
+        return Got;
+    }
+
+    // As Read, through ISA-L; Whole false when it could not give what zlib would. ISA-L may
+    // hold inflated bytes of its own: it is asked first, and given more data when it gives
+    // nothing more.
+    int ReadIsal(uint8_t *Buffer, int Count, bool &Whole)
+    {
+        inflate_state &S = *Isal;
+        S.next_out = Buffer;
+        S.avail_out = uint32_t(Count);
+        while (S.avail_out > 0 && !ZlibFinished) {
+            if (isal_inflate(&S) < 0)
+                return Count - int(S.avail_out);
+            if (S.block_state == ISAL_BLOCK_FINISH)
+                ZlibFinished = true;
+            else if (S.avail_out > 0 && S.avail_in == 0) {
+                if (!Feed())
+                    return Count - int(S.avail_out); // cut short: zlib says what came
+                S.next_in = Z.next_in;
+                S.avail_in = Z.avail_in;
+                Z.avail_in = 0;
+            }
+        }
+        Whole = true;
+        return Count - int(S.avail_out);
+    }
+
+    int ReadZlib(uint8_t *Buffer, int Count)
     {
         Z.next_out = Buffer;
         Z.avail_out = uInt(Count);
@@ -190,26 +346,28 @@ struct TChunkIDAT::TDecoder {
         return Count - int(Z.avail_out);
     }
 
-    // Takes the rest of the current chunk into the CRC and checks it against the stored one.
+    // Takes the rest of the current chunk into the CRC and checks it against the stored one;
+    // the stream then stands after it.
     void Finish()
     {
-        while (!StreamEnded && Stream.GetPosition() < Chunk.EndPos) {
-            const int64_t Want = std::min<int64_t>(InputPieceSize, Chunk.EndPos - Stream.GetPosition());
-            const int64_t Got = Stream.Read(Input.data(), Want);
-            if (Got <= 0)
+        while (!StreamEnded && Position < Chunk.EndPos) {
+            const auto [At, Got] = Take(Chunk.EndPos - Position);
+            if (Got == 0)
                 StreamEnded = true;
             else
-                Crc = UpdateCrc(Crc, Input.data(), size_t(Got));
+                Crc = UpdateCrc(Crc, At, Got);
         }
         if (!StreamEnded)
             CheckCrc();
+        PutBack();
     }
 };
 
 namespace {
 
 // Writes one decoded PNG row (Count pixels) into an image row (and its low-byte and alpha
-// rows) at columns Start, Start + Step...
+// rows) at columns Start, Start + Step... Without a low-byte row (Low null) 16-bit samples
+// keep their high bytes only.
 void PlaceRow(const TIHDRData &Data, const std::array<uint8_t, 256> &Gamma, bool PlainGamma, uint8_t *Image,
               uint8_t *Low, uint8_t *Alpha, const uint8_t *Raw, int Start, int Step, int Count)
 {
@@ -222,6 +380,21 @@ void PlaceRow(const TIHDRData &Data, const std::array<uint8_t, 256> &Gamma, bool
             Out[0] = Raw[2], Out[1] = Raw[1], Out[2] = Raw[0];
         return;
     }
+    if (PlainGamma && !Low && (Data.ColorType == 2 || Data.ColorType == 6)) {
+        // The same for the high bytes of 16-bit samples, and with alpha beside.
+        const int Size = (Data.ColorType == 2 ? 3 : 4) * (Data.BitDepth / 8);
+        const int H = Data.BitDepth / 8; // the distance between the high bytes
+        uint8_t *Out = Image + 3 * Start;
+        uint8_t *A = Alpha ? Alpha + Start : nullptr;
+        for (int I = 0; I < Count; ++I, Out += 3 * Step, Raw += Size) {
+            Out[0] = Raw[2 * H], Out[1] = Raw[H], Out[2] = Raw[0];
+            if (A) {
+                *A = Raw[3 * H];
+                A += Step;
+            }
+        }
+        return;
+    }
     const int Depth = Data.BitDepth;
     switch (Data.ColorType) {
     case 0:
@@ -230,7 +403,8 @@ void PlaceRow(const TIHDRData &Data, const std::array<uint8_t, 256> &Gamma, bool
             for (int I = 0; I < Count; ++I) {
                 const int X = Start + I * Step;
                 Image[X] = Raw[2 * I];
-                Low[X] = Raw[2 * I + 1];
+                if (Low)
+                    Low[X] = Raw[2 * I + 1];
             }
         } else if (Depth == 2) {
             const bool Grey = Data.ColorType == 0;
@@ -257,9 +431,11 @@ void PlaceRow(const TIHDRData &Data, const std::array<uint8_t, 256> &Gamma, bool
                 Image[3 * X] = Gamma[P[4]];
                 Image[3 * X + 1] = Gamma[P[2]];
                 Image[3 * X + 2] = Gamma[P[0]];
-                Low[3 * X] = Gamma[P[5]];
-                Low[3 * X + 1] = Gamma[P[3]];
-                Low[3 * X + 2] = Gamma[P[1]];
+                if (Low) {
+                    Low[3 * X] = Gamma[P[5]];
+                    Low[3 * X + 1] = Gamma[P[3]];
+                    Low[3 * X + 2] = Gamma[P[1]];
+                }
             }
         }
         break;
@@ -271,7 +447,8 @@ void PlaceRow(const TIHDRData &Data, const std::array<uint8_t, 256> &Gamma, bool
                 Alpha[X] = Raw[2 * I + 1];
             } else {
                 Image[X] = Raw[4 * I];
-                Low[X] = Raw[4 * I + 1];
+                if (Low)
+                    Low[X] = Raw[4 * I + 1];
                 Alpha[X] = Raw[4 * I + 2];
             }
         }
@@ -290,9 +467,11 @@ void PlaceRow(const TIHDRData &Data, const std::array<uint8_t, 256> &Gamma, bool
                 Image[3 * X] = Gamma[P[4]];
                 Image[3 * X + 1] = Gamma[P[2]];
                 Image[3 * X + 2] = Gamma[P[0]];
-                Low[3 * X] = Gamma[P[5]];
-                Low[3 * X + 1] = Gamma[P[3]];
-                Low[3 * X + 2] = Gamma[P[1]];
+                if (Low) {
+                    Low[3 * X] = Gamma[P[5]];
+                    Low[3 * X + 1] = Gamma[P[3]];
+                    Low[3 * X + 2] = Gamma[P[1]];
+                }
                 Alpha[X] = P[6];
             }
         }
@@ -423,14 +602,13 @@ bool TChunkIDAT::LoadFromStream(TStream &Stream, const char *ChunkName, int32_t 
 
     // Rows for a target are placed in one row of the header's form and handed on.
     TPngRowTarget *Target = FOwner->RowTarget();
-    std::vector<uint8_t> TargetImage, TargetLow, TargetAlpha;
+    std::vector<uint8_t> TargetImage, TargetAlpha;
     const bool Passes = Target && FOwner->InterlaceMethod() != 0;
     if (Target) {
         if (Passes && !Target->TakesPasses())
             Raise<EPNGUnknownInterlace>(pngtexts::EPNGUnknownInterlaceText);
+        // A target takes no low bytes: 16-bit rows are placed without them.
         TargetImage.assign(size_t(Header->BytesPerRow()), 0);
-        if (Data.BitDepth == 16)
-            TargetLow.assign(size_t(Header->BytesPerRow()), 0);
         if (Data.ColorType == 4 || Data.ColorType == 6)
             TargetAlpha.assign(size_t(ImageWidth), 0);
         Target->Start(*FOwner);
@@ -439,7 +617,7 @@ bool TChunkIDAT::LoadFromStream(TStream &Stream, const char *ChunkName, int32_t 
     int Handed = 0, PassHanded = 0;
     bool RanOut = false; // a row the data did not fill
 
-    TDecoder Decoder(*this, Stream);
+    TDecoder Decoder(*this, Stream, int64_t(Row_Bytes + 1) * ImageHeight);
     Decoder.Start(ChunkName, Size);
     Row_Buffer[0].assign(size_t(Row_Bytes) + 1, 0);
     Row_Buffer[1].assign(size_t(Row_Bytes) + 1, 0);
@@ -464,7 +642,7 @@ bool TChunkIDAT::LoadFromStream(TStream &Stream, const char *ChunkName, int32_t 
         if (Got < Bytes + 1)
             std::memset(Row + Got, 0, size_t(Bytes + 1 - Got));
         if (Passes) {
-            PlaceRow(Data, Gamma, PlainGamma, TargetImage.data(), OrNull(TargetLow), OrNull(TargetAlpha), Row + 1,
+            PlaceRow(Data, Gamma, PlainGamma, TargetImage.data(), nullptr, OrNull(TargetAlpha), Row + 1,
                      Start, Step, Count);
             Target->PassRow(Y, Start, Step, TargetImage.data(), OrNull(TargetAlpha));
             ++PassHanded;
@@ -472,7 +650,7 @@ bool TChunkIDAT::LoadFromStream(TStream &Stream, const char *ChunkName, int32_t 
             uint8_t *Image = Target->DirectRow(Y);
             if (!Image)
                 Image = TargetImage.data();
-            PlaceRow(Data, Gamma, PlainGamma, Image, OrNull(TargetLow), OrNull(TargetAlpha), Row + 1, Start, Step,
+            PlaceRow(Data, Gamma, PlainGamma, Image, nullptr, OrNull(TargetAlpha), Row + 1, Start, Step,
                      Count);
             Target->Row(Y, Image, OrNull(TargetAlpha));
             Handed = Y + 1;
@@ -484,7 +662,151 @@ bool TChunkIDAT::LoadFromStream(TStream &Stream, const char *ChunkName, int32_t 
         return Got == Bytes + 1;
     };
 
-    if (FOwner->InterlaceMethod() != 0) {
+    if (Target && int64_t(Row_Bytes) * ImageHeight >= PipelinedRowBytes) {
+        // A big picture: its rows (an interlaced one's pass by pass) are inflated here while
+        // a thread of their own unfilters and places them, in order.
+        struct TPlanRow {
+            int Y, Bytes, Start, Step, Count, Pass;
+            bool First; // of its pass: the row before it counts as zero
+        };
+        std::vector<TPlanRow> Plan;
+        std::array<int, 7> PassFirst{};
+        if (Passes) {
+            for (int P = 0; P < 7; ++P) {
+                const TAdam7Pass &Pass = Adam7[P];
+                const int Columns = PassColumns(ImageWidth, Pass);
+                const int Rows = PassRows(ImageHeight, Pass);
+                const int Bytes = PngRowBytes(Data, Columns);
+                PassFirst[size_t(P)] = int(Plan.size());
+                if (Bytes == 0 || Rows == 0)
+                    continue;
+                for (int R = 0; R < Rows; ++R)
+                    Plan.push_back({Pass.RowStart + R * Pass.RowIncrement, Bytes, Pass.ColumnStart,
+                                    Pass.ColumnIncrement, Columns, P, R == 0});
+            }
+        } else {
+            for (int Y = 0; Y < ImageHeight; ++Y)
+                Plan.push_back({Y, Row_Bytes, 0, 1, ImageWidth, 0, Y == 0});
+        }
+        const int PlanRows = int(Plan.size());
+        const size_t Stride = size_t(Row_Bytes) + 1;
+        // Each side wakes the other once per Batch rows, not per row.
+        constexpr int Slots = 32, Batch = 8;
+        std::vector<uint8_t> Ring(Stride * Slots), Zero(Stride, 0);
+        std::vector<int> SlotGot(Slots, 0);
+        std::mutex Lock;
+        std::condition_variable Changed;
+        int Produced = 0, Consumed = 0;
+        bool ProducerDone = false, ConsumerStopped = false;
+        std::exception_ptr ConsumerError;
+        std::thread Placer([&] {
+            try {
+                for (int I = 0;; ++I) {
+                    int Got = 0;
+                    {
+                        std::unique_lock<std::mutex> Hold(Lock);
+                        Changed.wait(Hold, [&] { return Produced - Consumed >= Batch || ProducerDone; });
+                        if (Consumed == Produced)
+                            return;
+                        Got = SlotGot[size_t(I % Slots)];
+                    }
+                    const TPlanRow &R = Plan[size_t(I)];
+                    uint8_t *Row = Ring.data() + Stride * size_t(I % Slots);
+                    // The row before stays in its slot until this one is placed.
+                    const uint8_t *Previous = R.First ? Zero.data() : Ring.data() + Stride * size_t((I - 1) % Slots);
+                    if (Got < R.Bytes + 1)
+                        std::memset(Row + Got, 0, size_t(R.Bytes + 1 - Got));
+                    Unfilter(Row[0], Row + 1, Previous + 1, R.Bytes, Offset);
+                    if (Got < R.Bytes + 1)
+                        std::memset(Row + Got, 0, size_t(R.Bytes + 1 - Got));
+                    if (Passes) {
+                        PlaceRow(Data, Gamma, PlainGamma, TargetImage.data(), nullptr, OrNull(TargetAlpha), Row + 1,
+                                 R.Start, R.Step, R.Count);
+                        Target->PassRow(R.Y, R.Start, R.Step, TargetImage.data(), OrNull(TargetAlpha));
+                    } else {
+                        uint8_t *Image = Target->DirectRow(R.Y);
+                        if (!Image)
+                            Image = TargetImage.data();
+                        PlaceRow(Data, Gamma, PlainGamma, Image, nullptr, OrNull(TargetAlpha), Row + 1, 0, 1,
+                                 ImageWidth);
+                        Target->Row(R.Y, Image, OrNull(TargetAlpha));
+                    }
+                    bool Wake = false;
+                    {
+                        std::lock_guard<std::mutex> Hold(Lock);
+                        Handed = R.Y + 1;
+                        Wake = ++Consumed % Batch == 0;
+                    }
+                    if (Wake)
+                        Changed.notify_all();
+                }
+            } catch (...) {
+                std::lock_guard<std::mutex> Hold(Lock);
+                ConsumerError = std::current_exception();
+                ConsumerStopped = true;
+                Changed.notify_all();
+            }
+        });
+        std::exception_ptr ProducerError;
+        int Stop = -1;         // the row the data ended in
+        bool StopCame = false; // and some of it came
+        try {
+            for (int I = 0; I < PlanRows && !Target->Cancelled(); ++I) {
+                {
+                    std::unique_lock<std::mutex> Hold(Lock);
+                    Changed.wait(Hold, [&] { return Produced - Consumed < Slots - 1 || ConsumerStopped; });
+                    if (ConsumerStopped)
+                        break;
+                }
+                const int Bytes = Plan[size_t(I)].Bytes;
+                uint8_t *Row = Ring.data() + Stride * size_t(I % Slots);
+                const int Got = Decoder.Read(Row, Bytes + 1);
+                RanOut = RanOut || Got < Bytes + 1;
+                if (Got <= 0) {
+                    Stop = I;
+                    break;
+                }
+                bool Wake = false;
+                {
+                    std::lock_guard<std::mutex> Hold(Lock);
+                    SlotGot[size_t(I % Slots)] = Got;
+                    Wake = ++Produced % Batch == 0;
+                }
+                if (Wake)
+                    Changed.notify_all();
+                if (Got < Bytes + 1) {
+                    Stop = I;
+                    StopCame = true;
+                    break;
+                }
+            }
+        } catch (...) {
+            ProducerError = std::current_exception();
+        }
+        {
+            std::lock_guard<std::mutex> Hold(Lock);
+            ProducerDone = true;
+        }
+        Changed.notify_all();
+        Placer.join();
+        // What was inflated before a failure is placed, as row by row.
+        if (ConsumerError)
+            std::rethrow_exception(ConsumerError);
+        if (ProducerError)
+            std::rethrow_exception(ProducerError);
+        if (Target->Cancelled()) {
+            Row_Buffer[0].clear();
+            Row_Buffer[1].clear();
+            return false; // the reading stops here
+        }
+        if (!Passes)
+            Target->Finish(Handed);
+        else if (Stop < 0)
+            Target->FinishPasses(7, 0);
+        else
+            Target->FinishPasses(Plan[size_t(Stop)].Pass,
+                                 Stop - PassFirst[size_t(Plan[size_t(Stop)].Pass)] + (StopCame ? 1 : 0));
+    } else if (FOwner->InterlaceMethod() != 0) {
         // Pass by pass; a target takes each pass as it comes, and nothing of the whole
         // picture is kept here. The data running out ends the reading.
         int EndPass = 7, EndRows = 0;
@@ -512,100 +834,6 @@ bool TChunkIDAT::LoadFromStream(TStream &Stream, const char *ChunkName, int32_t 
         }
         if (Target)
             Target->FinishPasses(EndPass, EndRows);
-    } else if (Target && int64_t(Row_Bytes) * ImageHeight >= PipelinedRowBytes) {
-        // A big picture: its rows are inflated here while a thread of their own
-        // unfilters and places them, in order.
-        const size_t Stride = size_t(Row_Bytes) + 1;
-        constexpr int Slots = 32;
-        std::vector<uint8_t> Ring(Stride * Slots), Zero(Stride, 0);
-        std::vector<int> SlotGot(Slots, 0);
-        std::mutex Lock;
-        std::condition_variable Changed;
-        int Produced = 0, Consumed = 0;
-        bool ProducerDone = false, ConsumerStopped = false;
-        std::exception_ptr ConsumerError;
-        std::thread Placer([&] {
-            try {
-                for (int Y = 0;; ++Y) {
-                    int Got = 0;
-                    {
-                        std::unique_lock<std::mutex> Hold(Lock);
-                        Changed.wait(Hold, [&] { return Consumed < Produced || ProducerDone; });
-                        if (Consumed == Produced)
-                            return;
-                        Got = SlotGot[size_t(Y % Slots)];
-                    }
-                    uint8_t *Row = Ring.data() + Stride * size_t(Y % Slots);
-                    // The row before stays in its slot until this one is placed.
-                    const uint8_t *Previous = Y == 0 ? Zero.data() : Ring.data() + Stride * size_t((Y - 1) % Slots);
-                    if (Got < Row_Bytes + 1)
-                        std::memset(Row + Got, 0, size_t(Row_Bytes + 1 - Got));
-                    Unfilter(Row[0], Row + 1, Previous + 1, Row_Bytes, Offset);
-                    if (Got < Row_Bytes + 1)
-                        std::memset(Row + Got, 0, size_t(Row_Bytes + 1 - Got));
-                    uint8_t *Image = Target->DirectRow(Y);
-                    if (!Image)
-                        Image = TargetImage.data();
-                    PlaceRow(Data, Gamma, PlainGamma, Image, OrNull(TargetLow), OrNull(TargetAlpha), Row + 1, 0, 1,
-                             ImageWidth);
-                    Target->Row(Y, Image, OrNull(TargetAlpha));
-                    {
-                        std::lock_guard<std::mutex> Hold(Lock);
-                        Handed = Y + 1;
-                        ++Consumed;
-                    }
-                    Changed.notify_all();
-                }
-            } catch (...) {
-                std::lock_guard<std::mutex> Hold(Lock);
-                ConsumerError = std::current_exception();
-                ConsumerStopped = true;
-                Changed.notify_all();
-            }
-        });
-        std::exception_ptr ProducerError;
-        try {
-            for (int Y = 0; Y < ImageHeight && !Target->Cancelled(); ++Y) {
-                {
-                    std::unique_lock<std::mutex> Hold(Lock);
-                    Changed.wait(Hold, [&] { return Produced - Consumed < Slots - 1 || ConsumerStopped; });
-                    if (ConsumerStopped)
-                        break;
-                }
-                uint8_t *Row = Ring.data() + Stride * size_t(Y % Slots);
-                const int Got = Decoder.Read(Row, Row_Bytes + 1);
-                RanOut = RanOut || Got < Row_Bytes + 1;
-                if (Got <= 0)
-                    break;
-                {
-                    std::lock_guard<std::mutex> Hold(Lock);
-                    SlotGot[size_t(Y % Slots)] = Got;
-                    ++Produced;
-                }
-                Changed.notify_all();
-                if (Got < Row_Bytes + 1)
-                    break;
-            }
-        } catch (...) {
-            ProducerError = std::current_exception();
-        }
-        {
-            std::lock_guard<std::mutex> Hold(Lock);
-            ProducerDone = true;
-        }
-        Changed.notify_all();
-        Placer.join();
-        // What was inflated before a failure is placed, as row by row.
-        if (ConsumerError)
-            std::rethrow_exception(ConsumerError);
-        if (ProducerError)
-            std::rethrow_exception(ProducerError);
-        if (Target->Cancelled()) {
-            Row_Buffer[0].clear();
-            Row_Buffer[1].clear();
-            return false; // the reading stops here
-        }
-        Target->Finish(Handed);
     } else if (Target) {
         for (int Y = 0; Y < ImageHeight && !Target->Cancelled(); ++Y)
             if (!DecodeRow(Y, Row_Bytes, 0, 1, ImageWidth))

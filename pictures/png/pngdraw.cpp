@@ -113,7 +113,9 @@ public:
             // Passes reach every block again and again: a sum per output sample, whose
             // width holds Shrink x Shrink samples of 255.
             const size_t Samples = size_t(FDest.Width()) * size_t(FDest.Height()) * 3;
-            if (FShrink <= 4096)
+            if (FShrink <= 16)
+                FBlockSums16.assign(Samples, 0);
+            else if (FShrink <= 4096)
                 FBlockSums32.assign(Samples, 0);
             else
                 FBlockSums64.assign(Samples, 0);
@@ -130,10 +132,24 @@ public:
             Convert(Image, Alpha, FDest.ScanLine(Y), Start, Step);
             return;
         }
-        Convert(Image, Alpha, FRow.data(), Start, Step);
+        // Opaque colour rows are summed as they are.
+        const uint8_t *Pixels = Image;
+        if (FBits != 24 || FMode != ptmNone) {
+            Convert(Image, Alpha, FRow.data(), Start, Step);
+            Pixels = FRow.data();
+        }
         const size_t Base = size_t(Y / FShrink) * size_t(FDest.Width());
+        if (!FBlockSums16.empty()) {
+            uint16_t *Sums = FBlockSums16.data() + Base * 3;
+            for (int X = Start; X < FWidth; X += Step) {
+                uint16_t *S = Sums + size_t(X / FShrink) * 3;
+                const uint8_t *P = Pixels + 3 * X;
+                S[0] = uint16_t(S[0] + P[0]), S[1] = uint16_t(S[1] + P[1]), S[2] = uint16_t(S[2] + P[2]);
+            }
+            return;
+        }
         for (int X = Start; X < FWidth; X += Step)
-            AddToBlock((Base + size_t(X / FShrink)) * 3, FRow.data() + 3 * X);
+            AddToBlock((Base + size_t(X / FShrink)) * 3, Pixels + 3 * X);
     }
 
     void FinishPasses(int Pass, int Rows) override
@@ -171,6 +187,7 @@ public:
                 }
             }
         }
+        FBlockSums16 = {};
         FBlockSums32 = {};
         FBlockSums64 = {};
     }
@@ -187,8 +204,12 @@ public:
             Convert(Image, Alpha, FDest.ScanLine(Y));
             return;
         }
-        Convert(Image, Alpha, FRow.data());
-        Add(1);
+        if (FBits == 24 && FMode == ptmNone) {
+            Add(1, Image);
+        } else {
+            Convert(Image, Alpha, FRow.data());
+            Add(1, FRow.data());
+        }
         if ((Y + 1) % FShrink == 0 || Y + 1 == FHeight)
             Emit(Y / FShrink, Y % FShrink + 1);
     }
@@ -207,7 +228,7 @@ public:
         }
         for (int Y = From; Y < FHeight;) {
             const int BlockEnd = std::min(FHeight, (Y / FShrink + 1) * FShrink);
-            Add(BlockEnd - Y);
+            Add(BlockEnd - Y, FRow.data());
             Emit(Y / FShrink, BlockEnd - (Y / FShrink) * FShrink);
             Y = BlockEnd;
         }
@@ -224,7 +245,10 @@ private:
 
     void AddToBlock(size_t At, const uint8_t *Pixel)
     {
-        if (!FBlockSums32.empty()) {
+        if (!FBlockSums16.empty()) {
+            uint16_t *S = FBlockSums16.data() + At;
+            S[0] = uint16_t(S[0] + Pixel[0]), S[1] = uint16_t(S[1] + Pixel[1]), S[2] = uint16_t(S[2] + Pixel[2]);
+        } else if (!FBlockSums32.empty()) {
             uint32_t *S = FBlockSums32.data() + At;
             S[0] += Pixel[0], S[1] += Pixel[1], S[2] += Pixel[2];
         } else {
@@ -232,7 +256,10 @@ private:
             S[0] += Pixel[0], S[1] += Pixel[1], S[2] += Pixel[2];
         }
     }
-    uint64_t BlockSum(size_t At) const { return FBlockSums32.empty() ? FBlockSums64[At] : FBlockSums32[At]; }
+    uint64_t BlockSum(size_t At) const
+    {
+        return !FBlockSums16.empty() ? FBlockSums16[At] : !FBlockSums32.empty() ? FBlockSums32[At] : FBlockSums64[At];
+    }
 
     // Values V in [V0, V1) with V = First + k x Step.
     static int64_t OnGrid(int V0, int V1, int First, int Step)
@@ -312,11 +339,10 @@ private:
             }
     }
 
-    // Adds the converted row Times times into the sums of its output columns.
-    void Add(int Times)
+    // Adds the converted row In Times times into the sums of its output columns.
+    void Add(int Times, const uint8_t *In)
     {
         const int OW = FDest.Width();
-        const uint8_t *In = FRow.data();
         for (int OX = 0; OX < OW; ++OX) {
             const int Columns = std::min(FShrink, FWidth - OX * FShrink);
             uint64_t B = 0, G = 0, R = 0;
@@ -355,8 +381,71 @@ private:
     std::vector<uint8_t> FRow;
     std::vector<uint64_t> FSums;
     // Interlaced and shrunk: the sums of every output sample, narrow while they fit.
+    std::vector<uint16_t> FBlockSums16;
     std::vector<uint32_t> FBlockSums32;
     std::vector<uint64_t> FBlockSums64;
+};
+
+// Rows with their alpha into a 32-bit bitmap (straight alpha, transparent pixels white), as
+// the codec's load that keeps alpha gives a picture with an alpha channel. Any other picture,
+// or one with a gamma of its own, stops the reading at once (Refused).
+class TAlphaRows : public TPngRowTarget {
+public:
+    TAlphaRows(TBitmap &Dest, const std::atomic<bool> *Cancel) : FDest(Dest), FCancel(Cancel) {}
+
+    bool Accepts(int64_t Width, int64_t Height) const override { return Width * Height <= PngMaxPixelCount; }
+
+    void Start(const TPngPicture &Picture) override
+    {
+        FColorType = Picture.HeaderChunk().IHDRData.ColorType;
+        const std::array<uint8_t, 256> &Gamma = Picture.GammaTable();
+        bool Plain = true;
+        for (int I = 0; I < 256; ++I)
+            Plain = Plain && Gamma[size_t(I)] == I;
+        FRefused = !Plain || (FColorType != 4 && FColorType != 6);
+        if (FRefused)
+            return;
+        FWidth = Picture.Width();
+        FHeight = Picture.Height();
+        FDest.Assign(nullptr);
+        FDest.SetPixelFormat(pf32bit);
+        FDest.SetAlphaFormat(afDefined);
+        FDest.SetSize(FWidth, FHeight);
+    }
+
+    bool TakesPasses() const override { return true; }
+    void PassRow(int Y, int Start, int Step, const uint8_t *Image, const uint8_t *Alpha) override
+    {
+        Put(FDest.ScanLine(Y), Image, Alpha, Start, Step);
+    }
+    void FinishPasses(int Pass, int) override { FEnded = FEnded || Pass < 7; }
+    void Row(int Y, const uint8_t *Image, const uint8_t *Alpha) override { Put(FDest.ScanLine(Y), Image, Alpha, 0, 1); }
+    void Finish(int From) override { FEnded = FEnded || From < FHeight; }
+    bool Cancelled() const override { return FRefused || (FCancel && FCancel->load(std::memory_order_relaxed)); }
+
+    // The picture is not one this target reads, or its data ended early.
+    bool Refused() const { return FRefused || FEnded; }
+
+private:
+    void Put(uint8_t *Out, const uint8_t *Image, const uint8_t *Alpha, int Start, int Step) const
+    {
+        for (int X = Start; X < FWidth; X += Step) {
+            uint8_t *P = Out + 4 * X;
+            const uint8_t A = Alpha[X];
+            if (A == 0)
+                P[0] = P[1] = P[2] = 255;
+            else if (FColorType == 6)
+                P[0] = Image[3 * X], P[1] = Image[3 * X + 1], P[2] = Image[3 * X + 2];
+            else
+                P[0] = P[1] = P[2] = Image[X];
+            P[3] = A;
+        }
+    }
+
+    TBitmap &FDest;
+    const std::atomic<bool> *FCancel;
+    int FColorType = 0, FWidth = 0, FHeight = 0;
+    bool FRefused = false, FEnded = false;
 };
 
 } // namespace
@@ -379,6 +468,21 @@ bool TPngPicture::LoadToBitmap(TStream &Stream, TBitmap &Dest, int BoxWidth, int
     }
     Dest.LoadFacts = LoadFacts; // the rows the file did not hold are blank
     return true;
+}
+
+bool TPngPicture::LoadToAlphaBitmap(TStream &Stream, TBitmap &Dest, const std::atomic<bool> *Cancel)
+{
+    TAlphaRows Rows(Dest, Cancel);
+    bool Ok = false;
+    try {
+        LoadRowsFromStream(Stream, Rows);
+        Ok = !Rows.Cancelled() && !Rows.Refused() && !LoadFacts.Incomplete;
+    } catch (...) {
+        Ok = false;
+    }
+    if (!Ok)
+        Dest.Assign(nullptr);
+    return Ok;
 }
 
 // ---- Rendering and drawing ----

@@ -993,6 +993,14 @@ void TPxBitmap::CopyToTBitmap(TBitmap &Bitmap) const
             std::memcpy(dst, src, size_t(std::min(FRowlen, Bitmap.ScanLineSize())));
         } else if (target == pf24bit && FFormat == px24RGB) {
             std::memcpy(dst, src, size_t(FWidth) * 3);
+        } else if (target == pf32bit && FFormat == px24RGB) {
+            const uint8_t *a = FAlpha->ScanLine(y);
+            for (int x = 0; x < FWidth; ++x, dst += 4, src += 3) {
+                dst[0] = src[0];
+                dst[1] = src[1];
+                dst[2] = src[2];
+                dst[3] = a[x];
+            }
         } else {
             const uint8_t *a = FAlpha ? FAlpha->ScanLine(y) : nullptr;
             const int step = target == pf32bit ? 4 : 3;

@@ -3,6 +3,7 @@
 // files, the thumbnail route and the per-thread side results.
 #include "core/uZyImageLoad.h"
 #include "core/uZyImageSave.h"
+#include "core/uZyImage.h"
 
 #include "codecs/JPEG_IO.h"
 #include "codecs/pixkitio.h"
@@ -12,6 +13,7 @@
 #include "pictures/wbmp/WBMPImage.h"
 #include "readers/RareFormats.h"
 #include "../codecs/test_raw_support.h"
+#include "../pictures/test_png_support.h"
 #include "test_picture_files.h"
 #include "tests/common/AllocWatch.h"
 #include "tests/common/ExifToolRun.h"
@@ -28,6 +30,7 @@
 
 #include <gtest/gtest.h>
 #include <atomic>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -633,6 +636,120 @@ TEST_F(PictureLoader, TransparencyLandsOnWhite)
         EXPECT_EQ(W, Png ? 4 : 0) << Name;
         EXPECT_FALSE(Transparent) << Name;
     }
+}
+
+// The PNG forms a viewer meets, each large enough to be read beside its inflating where it
+// is not interlaced: the reduced copy for a box, the whole picture flattened on white and,
+// with alpha, the whole picture keeping it, each against libpng's reading of the file.
+TEST_F(PictureLoader, PngFormsLoadAsLibpngReadsThem)
+{
+    // With a gamma of its own, alpha is kept with the samples as stored (as the codec reads it).
+    struct TForm {
+        const char *Name;
+        int ColorType, Depth, Interlace;
+        uint32_t Gamma = 0;
+    } const Forms[] = {{"rgb", 2, 8, 0},   {"rgba", 6, 8, 0},    {"interlaced", 2, 8, 1}, {"rgb16", 2, 16, 0},
+                       {"rgba16 interlaced", 6, 16, 1}, {"grey alpha", 4, 8, 0}, {"rgba gamma", 6, 8, 0, 100000}};
+    constexpr int W = 1500, H = 1000, Box = 500, F = 3; // blocks of 3 x 3 for the box
+    unsigned Seed = 5;
+    for (const TForm &Form : Forms) {
+        SCOPED_TRACE(Form.Name);
+        pngtest::TSamples S = pngtest::RandomSamples(Form.ColorType, Form.Depth, W, H, Form.Interlace, Seed++);
+        const int Channels = S.Channels();
+        const bool HasAlpha = Form.ColorType == 4 || Form.ColorType == 6;
+        const uint32_t Max = (1u << Form.Depth) - 1;
+        if (HasAlpha)
+            for (int Y = 0; Y < H; ++Y)
+                for (int X = 0; X < W; X += 5) {
+                    S.At(X, Y, Channels - 1) = 0;
+                    S.At(std::min(X + 1, W - 1), Y, Channels - 1) = uint16_t(Max);
+                }
+        S.Gamma = Form.Gamma;
+        const pngtest::Bytes File = pngtest::LibpngEncode(S);
+        const QString Name = Path("form.png");
+        WriteBytes(Name, QByteArray(reinterpret_cast<const char *>(File.data()), qsizetype(File.size())));
+        const pngtest::TSamples Read = pngtest::LibpngDecode(File);
+        const int Shift = Form.Depth == 16 ? 8 : 0;
+        // B, G, R, A of a pixel as libpng reads it, 8 bits each.
+        auto Pixel = [&](int X, int Y) {
+            std::array<int, 4> P{};
+            const bool Grey = Form.ColorType == 0 || Form.ColorType == 4;
+            for (int C = 0; C < 3; ++C)
+                P[size_t(2 - C)] = Read.At(X, Y, Grey ? 0 : C) >> Shift;
+            P[3] = HasAlpha ? Read.At(X, Y, Channels - 1) >> Shift : 255;
+            return P;
+        };
+        auto OnWhite = [&](int X, int Y, int C) {
+            const std::array<int, 4> P = Pixel(X, Y);
+            return (P[size_t(C)] * P[3] + 255 * (255 - P[3]) + 255) >> 8;
+        };
+
+        std::atomic<bool> Cancel{false};
+        if (HasAlpha) {
+            TBitmap Kept;
+            ASSERT_TRUE(LoadPictureFileCancellable(Kept, Name, Cancel, true));
+            ASSERT_EQ(Kept.PixelFormat(), pf32bit);
+            EXPECT_TRUE(Kept.LoadFacts.Alpha);
+            EXPECT_FALSE(Kept.LoadFacts.Incomplete);
+            ASSERT_EQ(QSize(Kept.Width(), Kept.Height()), QSize(W, H));
+            for (int Y = 0; Y < H; ++Y) {
+                const uint8_t *Row = Kept.ScanLine(Y);
+                for (int X = 0; X < W; ++X) {
+                    const std::array<int, 4> P = Pixel(X, Y);
+                    for (int C = 0; C < 4; ++C)
+                        ASSERT_EQ(Row[4 * X + C], P[3] == 0 && C < 3 ? 255 : P[size_t(C)]) << X << "," << Y;
+                }
+            }
+        }
+        if (Form.Gamma)
+            continue;
+
+        TBitmap Full;
+        ASSERT_TRUE(LoadPictureFileCancellable(Full, Name, Cancel, false));
+        ASSERT_EQ(Full.PixelFormat(), pf24bit);
+        ASSERT_EQ(QSize(Full.Width(), Full.Height()), QSize(W, H));
+        for (int Y = 0; Y < H; ++Y) {
+            const uint8_t *Row = Full.ScanLine(Y);
+            for (int X = 0; X < W; ++X)
+                for (int C = 0; C < 3; ++C)
+                    ASSERT_EQ(Row[3 * X + C], OnWhite(X, Y, C)) << X << "," << Y;
+        }
+
+        TBitmap Reduced;
+        int FullWidth = 0, FullHeight = 0;
+        ASSERT_TRUE(LoadPngForBox(Reduced, Name, Box, Box, FullWidth, FullHeight));
+        EXPECT_EQ(QSize(FullWidth, FullHeight), QSize(W, H));
+        EXPECT_TRUE(Reduced.LoadFacts.Reduced);
+        ASSERT_EQ(QSize(Reduced.Width(), Reduced.Height()), QSize(W / F, (H + F - 1) / F));
+        for (int OY = 0; OY < Reduced.Height(); ++OY)
+            for (int OX = 0; OX < Reduced.Width(); ++OX)
+                for (int C = 0; C < 3; ++C) {
+                    int Sum = 0, N = 0;
+                    for (int Y = OY * F; Y < std::min(H, OY * F + F); ++Y)
+                        for (int X = OX * F; X < OX * F + F; ++X, ++N)
+                            Sum += OnWhite(X, Y, C);
+                    ASSERT_EQ(Reduced.ScanLine(OY)[3 * OX + C], (Sum + N / 2) / N) << OX << "," << OY;
+                }
+    }
+
+    // Cut short, a picture with alpha keeps it as the codec reads it: the rows that came.
+    pngtest::TSamples S = pngtest::RandomSamples(6, 8, W, H, 0, 99);
+    pngtest::Bytes File = pngtest::LibpngEncode(S);
+    File.resize(File.size() / 2);
+    const QString Cut = Path("cut.png");
+    WriteBytes(Cut, QByteArray(reinterpret_cast<const char *>(File.data()), qsizetype(File.size())));
+    TBitmap Kept, Codec;
+    std::atomic<bool> Cancel{false};
+    ASSERT_TRUE(LoadPictureFileCancellable(Kept, Cut, Cancel, true));
+    EXPECT_TRUE(Kept.LoadFacts.Incomplete);
+    TPixKitIO IO;
+    IO.LoadFromFile(Cut);
+    IO.PxBitmap()->CopyToTBitmap(Codec);
+    WhitenTransparentPixels(Codec);
+    ASSERT_EQ(Kept.PixelFormat(), pf32bit);
+    ASSERT_EQ(QSize(Kept.Width(), Kept.Height()), QSize(Codec.Width(), Codec.Height()));
+    for (int Y = 0; Y < H; ++Y)
+        ASSERT_EQ(std::memcmp(Kept.ScanLine(Y), Codec.ScanLine(Y), size_t(W) * 4), 0) << Y;
 }
 
 TEST_F(PictureLoader, FullSizesTravelWithEachBitmapOnEveryThread)

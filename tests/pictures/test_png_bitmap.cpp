@@ -4,6 +4,7 @@
 #include "../common/AllocWatch.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <QDir>
 #include <QFile>
@@ -442,6 +443,126 @@ TEST(PngBitmap, BigPicturesReadBesideTheInflating)
                                 << OX << "," << OY;
                         }
             }
+        }
+    }
+}
+
+// Damaged or cut image data reads as zlib reads it, whatever inflates it first: the rows
+// zlib gives are the rows shown, and the load fails where zlib fails before the last row.
+// The data is checked by its chunks' CRCs, made right for each damage.
+TEST(PngBitmap, DamagedAndCutImageDataReadAsZlibReadsThem)
+{
+    struct TPicture {
+        int Width, Height, Interlace;
+    } const Pictures[] = {{1400, 1100, 0}, {300, 200, 0}, {1400, 1100, 1}, {300, 200, 1}};
+    enum TDamage { Cut, Flipped, Zeroed, BadCheck, BadWindow };
+    unsigned Seed = 120;
+    for (const TPicture &Pic : Pictures) {
+        TSamples S = RandomSamples(2, 8, Pic.Width, Pic.Height, Pic.Interlace, Seed++);
+        // Runs of one value give the encoder matches to make, not only literals.
+        for (int Y = 0; Y < Pic.Height; ++Y)
+            for (int X = 0; X < Pic.Width; ++X)
+                if ((X / 7 + Y) % 3 == 0)
+                    for (int C = 0; C < 3; ++C)
+                        S.At(X, Y, C) = uint16_t(40 * C);
+        const Bytes Whole = LibpngEncode(S);
+        const TSamples Want = LibpngDecode(Whole);
+        Bytes Data;
+        std::vector<TFileChunk> Before, After;
+        for (const TFileChunk &C : SplitChunks(Whole)) {
+            if (C.Name == "IDAT")
+                Data.insert(Data.end(), C.Data.begin(), C.Data.end());
+            else
+                (Data.empty() ? Before : After).push_back(C);
+        }
+        const int64_t RowBytes = int64_t(Pic.Width) * 3 + 1;
+        // The image data's size: the rows of each pass with their filter bytes.
+        int64_t RawSize = 0;
+        for (int Pass = 0; Pass < (Pic.Interlace ? 7 : 1); ++Pass) {
+            static const int X0[7] = {0, 4, 0, 2, 0, 1, 0}, Y0[7] = {0, 0, 4, 0, 2, 0, 1},
+                             DX[7] = {8, 8, 4, 4, 2, 2, 1}, DY[7] = {8, 8, 8, 4, 4, 2, 2};
+            const int Columns = Pic.Interlace ? (Pic.Width - X0[Pass] + DX[Pass] - 1) / DX[Pass] : Pic.Width;
+            const int Rows = Pic.Interlace ? (Pic.Height - Y0[Pass] + DY[Pass] - 1) / DY[Pass] : Pic.Height;
+            if (Columns > 0)
+                RawSize += int64_t(Rows) * (int64_t(Columns) * 3 + 1);
+        }
+        for (const TDamage Damage : {Cut, Flipped, Zeroed, BadCheck, BadWindow}) {
+            SCOPED_TRACE(testing::Message() << Pic.Width << "x" << Pic.Height << " interlace " << Pic.Interlace
+                                            << " damage " << int(Damage));
+            Bytes Held = Data;
+            if (Damage == Flipped)
+                Held[Held.size() * 2 / 5] ^= 0x5A;
+            else if (Damage == Zeroed)
+                std::fill(Held.begin() + ptrdiff_t(Held.size() / 2), Held.begin() + ptrdiff_t(Held.size() / 2 + 64), 0);
+            else if (Damage == BadCheck)
+                Held[Held.size() - 1] ^= 1;
+            else if (Damage == BadWindow)
+                Held[0] = 0x68, Held[1] = uint8_t(31 - (0x68 * 256) % 31); // a 16K window
+            else
+                Held.resize(Held.size() * 3 / 5);
+            std::vector<TFileChunk> Chunks = Before;
+            for (size_t At = 0; At < Held.size(); At += 8192)
+                Chunks.push_back({"IDAT", Bytes(Held.begin() + ptrdiff_t(At),
+                                                Held.begin() + ptrdiff_t(std::min(Held.size(), At + 8192)))});
+            if (Damage != Cut)
+                Chunks.insert(Chunks.end(), After.begin(), After.end());
+            const Bytes File = JoinChunks(Chunks);
+
+            // zlib on what the file holds, asked for the image data's size.
+            z_stream Z{};
+            ASSERT_EQ(inflateInit(&Z), Z_OK);
+            Bytes Raw(static_cast<size_t>(RawSize));
+            Z.next_in = Held.data();
+            Z.avail_in = uInt(Held.size());
+            Z.next_out = Raw.data();
+            Z.avail_out = uInt(Raw.size());
+            int Result = Z_OK;
+            while (Result == Z_OK && Z.avail_in > 0 && Z.avail_out > 0)
+                Result = inflate(&Z, Z_NO_FLUSH);
+            const int64_t Produced = int64_t(Z.total_out);
+            inflateEnd(&Z);
+            const bool ZlibFailed = Result != Z_OK && Result != Z_STREAM_END && Result != Z_BUF_ERROR;
+
+            TPngPicture P;
+            TBitmap Got;
+            TCustomMemoryStream In(File.data(), int64_t(File.size()));
+            bool Threw = false;
+            try {
+                P.LoadToBitmap(In, Got);
+            } catch (const Exception &) {
+                Threw = true;
+            }
+            EXPECT_EQ(Threw, ZlibFailed);
+            if (Threw)
+                continue;
+            if (Pic.Interlace) {
+                // The passes that came as the picture class reads them one row at a time.
+                TBitmap Classic;
+                TPngPicture Picture;
+                TCustomMemoryStream Again(File.data(), int64_t(File.size()));
+                try {
+                    Picture.LoadFromStream(Again);
+                } catch (const Exception &) {
+                }
+                Classic.Assign(Picture);
+                Classic.SetPixelFormat(pf24bit);
+                ASSERT_EQ(QSize(Classic.Width(), Classic.Height()), QSize(Got.Width(), Got.Height()));
+                for (int Y = 0; Y < Got.Height(); ++Y)
+                    ASSERT_EQ(std::memcmp(Got.ScanLine(Y), Classic.ScanLine(Y), size_t(Got.Width()) * 3), 0) << Y;
+                EXPECT_EQ(Got.LoadFacts.Incomplete, Picture.LoadFacts.Incomplete);
+                continue;
+            }
+            EXPECT_EQ(Got.LoadFacts.Incomplete, Produced < RawSize || Damage == Cut);
+            ASSERT_EQ(QSize(Got.Width(), Got.Height()), QSize(Pic.Width, Pic.Height));
+            const int Came = int(std::min<int64_t>(Produced, RawSize) / RowBytes);
+            if (Damage == Cut)
+                EXPECT_GT(Came, Pic.Height / 3);
+            // The rows that came hold the picture where the data is whole.
+            const int Whole0 = Damage == Flipped || Damage == Zeroed ? 0 : Came;
+            for (int Y = 0; Y < Whole0; ++Y)
+                for (int X = 0; X < Pic.Width; ++X)
+                    for (int C = 0; C < 3; ++C)
+                        ASSERT_EQ(Got.ScanLine(Y)[3 * X + 2 - C], Want.At(X, Y, C)) << X << "," << Y;
         }
     }
 }
