@@ -50,8 +50,11 @@ function(ovix_add_test name)
     set(shards 1)
   endif()
   # The machine's printers stay out of the tests (they print to PDF files): CUPS is
-  # pointed at a socket that does not exist.
-  set(env "QT_QPA_PLATFORM=offscreen;CUPS_SERVER=/nonexistent/ovix-tests-cups.sock;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0;ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1${T_ASAN};UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+  # pointed at a socket that does not exist. So do its scanner back ends: SANE reads
+  # an empty configuration folder (a scanner test points it at its own).
+  set(sane_none ${CMAKE_BINARY_DIR}/tests/sane-none)
+  file(MAKE_DIRECTORY ${sane_none})
+  set(env "QT_QPA_PLATFORM=offscreen;CUPS_SERVER=/nonexistent/ovix-tests-cups.sock;SANE_CONFIG_DIR=${sane_none};LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0;ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1${T_ASAN};UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
   math(EXPR last "${shards} - 1")
   foreach(i RANGE ${last})
     math(EXPR number "${i} + 1")

@@ -112,8 +112,10 @@ void BeginStartPicture(const QString &FileName, QSize Screen, TStartWhole Whole)
         Start->Reduction = ReductionFor(*Start, Screen);
     std::lock_guard<std::mutex> Guard(StartPictureLock);
     if (StartPending && Readable && StartPending->FileName == FileName && StartPending->Route == Start->Route &&
-        StartPending->Reduction == Start->Reduction && StartPending->Whole == Whole)
-        return; // begun for this file already, the same decode
+        StartPending->Whole == Whole &&
+        (StartPending->Reduction == Start->Reduction ||
+         (!StartPending->KeptWhole() && StartPending->Reduction < Start->Reduction)))
+        return; // begun for this file already, a decode the taker takes
     RetirePending();
     if (!Readable || Start->HeaderWidth <= 0 || Start->HeaderHeight <= 0)
         return;
@@ -156,8 +158,9 @@ std::unique_ptr<TBitmap> TakeStartPicture(const QString &FileName, QSize Box, in
         PutBack(std::move(Start));
         return nullptr;
     }
-    // Only the same decode the taker's own for Box makes.
-    if (Start->KeptWhole() || Reduction != Start->Reduction) {
+    // A decode reduced no more than the taker's own for Box: it covers the box as
+    // well (begun for the screen, which the taker's box never exceeds).
+    if (Start->KeptWhole() || Start->Reduction > Reduction) {
         Retire(std::move(Start));
         return nullptr;
     }

@@ -16,12 +16,12 @@ enum class TStartWhole {
 };
 
 // Starts the decode of FileName for a box of Screen. One picture at a time: a
-// decode already begun for FileName that comes out the same for Screen (a
-// first guess at the screen, made before the application) is kept; any other
-// is let go without waiting for it (a PNG's stops early).
+// decode already begun for FileName that comes out the same for Screen, or
+// reduced less (begun for the whole screen before the window had its box), is
+// kept; any other is let go without waiting for it (a PNG's stops early).
 void BeginStartPicture(const QString &FileName, QSize Screen, TStartWhole Whole);
-// FileName's start picture when it is what the taker's own decode for Box
-// would make (the same JPEG scale or PNG factor; a whole one begun ForBox):
+// FileName's start picture when it is the taker's own decode for Box or one
+// reduced less (a smaller JPEG scale or PNG factor; a whole one begun ForBox):
 // waits for it, gives it with the picture's full size and forgets it. Null
 // otherwise (for another file, or a whole one begun KeepAlpha for a box that
 // reduces nothing, it stays until it is taken or dropped).

@@ -100,7 +100,7 @@ int OvixQViewMain(int argc, char **argv)
         if (!Start.File.isEmpty() && Start.Refused.isEmpty()) {
             Display = std::make_unique<TStartupScreen>();
             if (!Display->Size().isEmpty())
-                BeginStartPicture(Start.File, TfmView::ScreenLoadBox(Display->Size()), TStartWhole::ForBox);
+                BeginStartPicture(Start.File, Display->Size(), TStartWhole::ForBox);
             TraceStartupStep("start picture begun");
             // The fonts' configuration is read for the window meanwhile.
             StartAhead = std::thread(ReadFontConfiguration);
@@ -122,7 +122,7 @@ int OvixQViewMain(int argc, char **argv)
     // view takes the bitmap over without a copy.
     if (!Start.File.isEmpty() && Start.Refused.isEmpty())
         if (QScreen *Screen = QGuiApplication::primaryScreen())
-            BeginStartPicture(Start.File, TfmView::ScreenLoadBox(Screen->size()), TStartWhole::ForBox);
+            BeginStartPicture(Start.File, Screen->size(), TStartWhole::ForBox);
     InstallQViewServices();
     // Pictures this viewer saves carry its web address and are stored upright.
     SetExifSoftwareText(ViewerSoftwareName);

@@ -339,8 +339,8 @@ TEST(StartNames, SearchResultsInFoldersThatAreNotTextKeepTheirOwnPaths)
 }
 
 // The picture given at start, decoded for the screen while the windows are
-// made: the view window takes it only for the file it opens and only where its
-// own decode for its box would give the same picture (a PNG: one covering the box).
+// made: the view window takes it only for the file it opens and only where it
+// is reduced no more than its own decode for its box would be (it covers the box).
 TEST(StartPicture, TakenOnlyForItsFileAndAMatchingReduction)
 {
     QTemporaryDir Dir;
@@ -362,7 +362,8 @@ TEST(StartPicture, TakenOnlyForItsFileAndAMatchingReduction)
     };
     const Case Cases[] = {
         {"the JPEG at the screen's reduction", Jpeg, Jpeg, QSize(700, 500), true},
-        {"a box that wants a stronger reduction", Jpeg, Jpeg, QSize(300, 200), false},
+        {"a box that wants a stronger reduction", Jpeg, Jpeg, QSize(300, 200), true},
+        {"a JPEG box larger than its reduction", Jpeg, Jpeg, QSize(1000, 700), false},
         {"another file", Jpeg, Other, QSize(700, 500), false},
         {"the PNG covering the box", Png, Png, QSize(700, 500), true},
         {"a PNG box larger than its reduction", Png, Png, QSize(1000, 700), false},
@@ -379,11 +380,11 @@ TEST(StartPicture, TakenOnlyForItsFileAndAMatchingReduction)
         if (!Taken)
             continue;
         EXPECT_EQ(QSize(W, H), Source.size());
-        // The picture the view's own decode would have shown, pixel for pixel.
+        // The decode for the screen, pixel for pixel.
         TBitmap Own;
         int OW = 0, OH = 0;
         ASSERT_TRUE(C.Opened.endsWith(".png") ? LoadPngForBox(Own, C.Opened, Screen.width(), Screen.height(), OW, OH)
-                                              : LoadPictureForBoxEx(Own, C.Opened, C.Box.width(), C.Box.height(), OW, OH));
+                                              : LoadPictureForBoxEx(Own, C.Opened, Screen.width(), Screen.height(), OW, OH));
         ASSERT_EQ(QSize(Taken->Width(), Taken->Height()), QSize(Own.Width(), Own.Height()));
         EXPECT_LT(Taken->Width(), Source.width());
         EXPECT_TRUE(Taken->Width() >= C.Box.width() || Taken->Height() >= C.Box.height());

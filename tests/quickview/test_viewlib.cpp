@@ -156,9 +156,9 @@ TEST(ViewLib, FittedLoadTakesTheStartPictureOnce)
     DropStartPicture();
 }
 
-// A decode begun for a first guess at the screen is begun again when the real
-// screen wants another reduction, kept when it wants the same, and let go for
-// another file; what is taken is always the decode for the box asked.
+// A decode begun for a first guess at the screen is kept when the real screen
+// wants the same reduction or a stronger one, begun again when it wants a weaker
+// one, and let go for another file.
 TEST(ViewLib, StartPictureBegunAgainForTheRealScreen)
 {
     QuickViewTestStartup();
@@ -172,12 +172,14 @@ TEST(ViewLib, StartPictureBegunAgainForTheRealScreen)
         QSize Guess;
         QString File;
         QSize Screen;
+        bool Kept; // the first decode is the one taken
     } Cases[] = {
-        {"a JPEG guessed larger", Jpeg, QSize(1200, 900), Jpeg, QSize(500, 400)},
-        {"a JPEG guessed the same", Jpeg, QSize(820, 610), Jpeg, QSize(800, 600)},
-        {"a PNG guessed larger", Png, QSize(1200, 900), Png, QSize(500, 400)},
-        {"a PNG guessed smaller", Png, QSize(300, 200), Png, QSize(800, 600)},
-        {"another file first", Png, QSize(800, 600), Jpeg, QSize(800, 600)},
+        {"a JPEG guessed larger", Jpeg, QSize(1200, 900), Jpeg, QSize(500, 400), true},
+        {"a JPEG guessed the same", Jpeg, QSize(820, 610), Jpeg, QSize(800, 600), true},
+        {"a JPEG guessed smaller", Jpeg, QSize(300, 200), Jpeg, QSize(800, 600), false},
+        {"a PNG guessed larger", Png, QSize(1200, 900), Png, QSize(500, 400), true},
+        {"a PNG guessed smaller", Png, QSize(300, 200), Png, QSize(800, 600), false},
+        {"another file first", Png, QSize(800, 600), Jpeg, QSize(800, 600), false},
     };
     for (const Case &C : Cases) {
         SCOPED_TRACE(C.What);
@@ -189,11 +191,11 @@ TEST(ViewLib, StartPictureBegunAgainForTheRealScreen)
         }
         std::unique_ptr<TBitmap> Taken = TakeStartPicture(C.File, C.Screen, W, H);
         ASSERT_TRUE(Taken);
+        const QSize For = C.Kept ? C.Guess : C.Screen;
         TBitmap Own;
         int OW = 0, OH = 0;
-        ASSERT_TRUE(C.File.endsWith(".png")
-                        ? LoadPngForBox(Own, C.File, C.Screen.width(), C.Screen.height(), OW, OH)
-                        : LoadPictureForBoxEx(Own, C.File, C.Screen.width(), C.Screen.height(), OW, OH));
+        ASSERT_TRUE(C.File.endsWith(".png") ? LoadPngForBox(Own, C.File, For.width(), For.height(), OW, OH)
+                                            : LoadPictureForBoxEx(Own, C.File, For.width(), For.height(), OW, OH));
         EXPECT_TRUE(SamePixels(*Taken, Own));
         EXPECT_EQ(QSize(W, H), QSize(OW, OH));
     }
