@@ -147,6 +147,8 @@ TfmView *InstallStartViewWindow()
     TraceStartupStep("skin applied");
     SaveQualityLevel = OvixConfig.SaveQuality;
     TfmView *View = InstallViewWindow(nullptr);
+    // The picture's frame is not held up by the effect samples.
+    View->QuickPanelsAfterNextFrame();
     TColor Panel = 0, Light = 0, Contrast = 0;
     GetSkinPanelColors(Panel, Light, Contrast);
     const QColor Text = StartSkin.CheckBoxText.isValid() ? StartSkin.CheckBoxText
