@@ -149,6 +149,8 @@ TfmView *InstallStartViewWindow()
     // The picture shows before the quick-effect samples are made.
     TfmView::NextQuickPanelAfterPaint = true;
     TfmView *View = InstallViewWindow(nullptr);
+    // The picture's frame is not held up by the effect samples.
+    View->QuickPanelsAfterNextFrame();
     TColor Panel = 0, Light = 0, Contrast = 0;
     GetSkinPanelColors(Panel, Light, Contrast);
     const QColor Text = StartSkin.CheckBoxText.isValid() ? StartSkin.CheckBoxText

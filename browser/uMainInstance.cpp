@@ -154,6 +154,8 @@ void TfmMain::OpenHandedOverFile(const QString &Path)
         MyFileLB->RefreshFolder();
     if (fmView) {
         fmView->Image1->DraftNextScale();
+        // The picture's frame is not held up by the effect samples.
+        fmView->QuickPanelsAfterNextFrame();
         fmView->OpenPictureFile(Path, -99);
     }
     qsizetype Slash = Path.lastIndexOf(QLatin1Char('/'));

@@ -404,15 +404,22 @@ void TImageCC::paintEvent(QPaintEvent *)
         const int CW = std::max(1, Round(W * FZoom)), CH = std::max(1, Round(double(H) * DH / SH));
         if (FCacheDirty || FCache.Width() != CW || FCache.Height() != CH) {
             const bool Enlarged = SW < DW || SH < DH;
-            const bool Draft = std::exchange(FDraftScale, false) && !Enlarged && Bitmap->PixelFormat() == pf24bit;
+            if (std::exchange(FDraftScale, false) && !Enlarged && Bitmap->PixelFormat() == pf24bit) {
+                // A draft, scaled straight onto the window (bilinear): no copy is made
+                // (a fresh one costs more than the scaling); the filtered copy follows.
+                FCacheDirty = true;
+                Painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+                Painter.drawImage(QRectF(P.Dest), ZyBitmapImage(*Bitmap, P.Source));
+                QTimer::singleShot(0, this, [this] { update(); });
+                FPainting = false;
+                return;
+            }
             try {
-                ResizeBitmapCC(FCache, *Bitmap, CW, Enlarged || Draft ? 1 : int(FFilter), CH);
+                ResizeBitmapCC(FCache, *Bitmap, CW, Enlarged ? 1 : int(FFilter), CH);
             } catch (...) {
                 FCache.SetSize(0, 0);
             }
-            FCacheDirty = Draft;
-            if (Draft)
-                QTimer::singleShot(0, this, [this] { update(); });
+            FCacheDirty = false;
             ++FCacheBuilds;
         }
         if (FCache.Width() > 0 && FCache.Height() > 0) {

@@ -480,6 +480,11 @@ public:
     // ---- quick-effect lists (uViewQuick.cpp) ----
     // Builds the list of the visible page and tab when it is due.
     void RzPageControl1Change();
+    // The samples asked for before the window's next frame is on the screen are made
+    // after it (once the events that frame queued have run): the picture shows first.
+    void QuickPanelsAfterNextFrame();
+    bool QuickPanelsAwaitFrame = false;
+    bool QuickPanelsAsked = false;
     void BuildQuickEffectPanel(const QString &Section, QListWidget *List, bool WithUserList);
     // Runs the item's effect on the picture or the selection, as one undo step.
     void lvBaseToolsMouseDown(QListWidget *List, QListWidgetItem *Item);

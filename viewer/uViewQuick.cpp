@@ -15,6 +15,7 @@
 #include "core/ui/MyZyImage.h"
 #include "core/ui/uZyMsgBox.h"
 #include "core/ui/uZyWaitWindow.h"
+#include "platform/forms/StartupTrace.h"
 #include "platform/forms/TForm.h"
 #include "platform/rtl/AnsiString.h"
 #include "platform/rtl/Random.h"
@@ -41,6 +42,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -171,6 +173,21 @@ QListWidget *TfmView::VisibleQuickList() const
     return qobject_cast<QListWidget *>(RzPageControl[Page]->currentWidget());
 }
 
+void TfmView::QuickPanelsAfterNextFrame()
+{
+    if (QuickPanelsAwaitFrame)
+        return;
+    QuickPanelsAwaitFrame = true;
+    // Queued twice: the frame's paint and flush end first, then what they queued.
+    AfterNextPaint(this, [this] {
+        QTimer::singleShot(0, this, [this] {
+            QuickPanelsAwaitFrame = false;
+            if (std::exchange(QuickPanelsAsked, false))
+                RzPageControl1Change();
+        });
+    });
+}
+
 void TfmView::RzPageControl1Change()
 {
     if (QuickPanelAfterPaint) {
@@ -188,6 +205,10 @@ void TfmView::RzPageControl1Change()
     }
     if (PanelProperty->isHidden() || MyViewContent.FullScreen)
         return;
+    if (QuickPanelsAwaitFrame) {
+        QuickPanelsAsked = true;
+        return;
+    }
     QListWidget *List = VisibleQuickList();
     if (!List)
         return;

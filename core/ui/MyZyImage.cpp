@@ -200,13 +200,22 @@ void TZyImage::Paint(const QRect &Exposed)
     }
     case TZyPaintPath::Cached: {
         if (FCacheDirty || display.width() != FCachedWidth || display.height() != FCachedHeight) {
+            if (std::exchange(FDraftScale, false) && bitmap->PixelFormat() == pf24bit) {
+                // A draft, scaled straight onto the window (bilinear): no copy is made
+                // (a fresh one costs more than the scaling); the smooth copy follows.
+                FCacheDirty = true;
+                QPainter p(this);
+                p.setClipRect(Exposed);
+                p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+                p.drawImage(QRect(0, 0, display.width(), display.height()),
+                            ZyBitmapImage(*bitmap, QRect(0, 0, bw, bh)));
+                QTimer::singleShot(0, this, [this] { update(); });
+                break;
+            }
             FCachedWidth = display.width();
             FCachedHeight = display.height();
-            const bool Draft = std::exchange(FDraftScale, false) && bitmap->PixelFormat() == pf24bit;
-            SmoothResize(FCache, *bitmap, FCachedWidth, FCachedHeight, Draft ? 1 : 0);
-            FCacheDirty = Draft;
-            if (Draft)
-                QTimer::singleShot(0, this, [this] { update(); });
+            SmoothResize(FCache, *bitmap, FCachedWidth, FCachedHeight, 0);
+            FCacheDirty = false;
         }
         const QRect part = Exposed.intersected(QRect(0, 0, FCache.Width(), FCache.Height()));
         if (!part.isEmpty()) {

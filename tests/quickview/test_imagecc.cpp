@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QImage>
+#include <QPainter>
 #include <gtest/gtest.h>
 
 namespace {
@@ -246,8 +247,9 @@ TEST(ImageCC, PaintsFromACacheKeptWhileTheScaleStays)
     EXPECT_EQ(T.CC.CacheSize(), QSize(0, 0));
 }
 
-// The first paint of a start picture is a quick bilinear copy; the filtered one
-// is made in the paint queued right after it. A picture with alpha is never drafted.
+// The first paint of a start picture is a quick bilinear draft drawn straight onto
+// the control, with no copy made; the filtered copy is made in the paint queued right
+// after it. A picture with alpha is never drafted.
 TEST(ImageCC, DraftScaleGivesWayToTheFilteredOne)
 {
     for (const bool Alpha : {false, true}) {
@@ -267,17 +269,24 @@ TEST(ImageCC, DraftScaleGivesWayToTheFilteredOne)
             ResizeBitmapCC(Out, Source, 400, Mode, 300);
             return Out.ToQImage().convertToFormat(QImage::Format_RGB32);
         };
-        const QImage Draft = Expected(1), Filtered = Expected(int(T.CC.ViewResampleFilter()));
+        const QImage Filtered = Expected(int(T.CC.ViewResampleFilter()));
+        // The whole picture scaled bilinearly into the control.
+        QImage Draft(400, 300, QImage::Format_RGB32);
+        {
+            QPainter Painter(&Draft);
+            Painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+            Painter.drawImage(QRectF(0, 0, 400, 300), B.ToQImage());
+        }
         ASSERT_NE(Draft, Filtered);
         T.CC.DraftNextScale();
         T.CC.show();
         const int Builds = T.CC.CacheBuilds();
         EXPECT_EQ(T.CC.grab().toImage().convertToFormat(QImage::Format_RGB32), Alpha ? Filtered : Draft);
-        EXPECT_EQ(T.CC.CacheBuilds(), Builds + 1);
+        EXPECT_EQ(T.CC.CacheBuilds(), Builds + (Alpha ? 1 : 0));
         for (int Round = 0; Round < 3; ++Round)
             QCoreApplication::processEvents();
         EXPECT_EQ(T.CC.grab().toImage().convertToFormat(QImage::Format_RGB32), Filtered);
-        EXPECT_EQ(T.CC.CacheBuilds(), Builds + (Alpha ? 1 : 2));
+        EXPECT_EQ(T.CC.CacheBuilds(), Builds + 1);
     }
 }
 

@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QAction>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QListWidget>
 #include <QMenu>
@@ -535,6 +536,62 @@ TEST_F(ViewNav, QuickListSamplesFollowTheShownPicture)
     View->tBtnFirstImageClick(View->MenuNextImage);
     ASSERT_EQ(Shown(), "bad.jpg");
     EXPECT_EQ(Tools->count(), 0);
+}
+
+// At a start the picture's frame comes first: the samples asked for meanwhile are made
+// once that frame has been painted and flushed, and show the picture; later loads make
+// them at once again.
+TEST_F(ViewNav, QuickListSamplesComeAfterTheFirstFrame)
+{
+    WriteText("Extend/AutoEffList.ini", "[BaseTools]\nw=40\nh=30\nItem0=反色,265\n");
+    Browsed << Picture("a.bmp", 80, 60) << Picture("b.bmp", 30, 90);
+    const uint8_t NavIndex = OvixConfig.NavIndex;
+    OvixConfig.NavIndex = 1;
+    View->RzPageControl[1]->setCurrentIndex(1);
+    auto *Tools = View->findChild<QListWidget *>("lvBaseTools");
+    ASSERT_TRUE(Tools);
+    // What the window's first frame held, seen as it is painted.
+    struct TFirstFrame : QObject {
+        TfmView *View = nullptr;
+        QListWidget *List = nullptr;
+        int Painted = 0, Samples = -1, PictureWidth = 0;
+        bool eventFilter(QObject *, QEvent *Event) override
+        {
+            if (Event->type() == QEvent::Paint && Painted++ == 0) {
+                Samples = List->count();
+                PictureWidth = View->Image1->isHidden() ? 0 : View->Image1->Picture().Width();
+            }
+            return false;
+        }
+    } First;
+    First.View = View.get();
+    First.List = Tools;
+    View->installEventFilter(&First);
+    View->QuickPanelsAfterNextFrame();
+    ASSERT_TRUE(Show(0, QString()));
+    OvixConfig.NavIndex = NavIndex;
+    ASSERT_EQ(View->NotebookProperty->currentIndex(), 1);
+    EXPECT_EQ(Tools->count(), 0);
+    // Waits on the window's events until the samples are there (at most 30 s).
+    QElapsedTimer Clock;
+    Clock.start();
+    while (Tools->count() == 0 && Clock.elapsed() < 30000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    View->removeEventFilter(&First);
+    EXPECT_GE(First.Painted, 1);
+    EXPECT_EQ(First.PictureWidth, 80);
+    EXPECT_EQ(First.Samples, 0);
+    ASSERT_EQ(Tools->count(), 1);
+    // The sample is the shown picture inverted: its red block shows cyan.
+    const QImage Sample = Tools->item(0)->icon().pixmap(40, 30).toImage();
+    const QColor Corner = Sample.pixelColor(5, 7);
+    EXPECT_TRUE(Corner.red() <= 8 && Corner.green() >= 247 && Corner.blue() >= 247) << qPrintable(Corner.name());
+
+    MyViewContent.Modified = false;
+    View->tBtnFirstImageClick(View->MenuNextImage);
+    ASSERT_EQ(Shown(), "b.bmp");
+    ASSERT_EQ(Tools->count(), 1);
+    EXPECT_NE(Tools->item(0)->icon().pixmap(40, 30).toImage(), Sample);
 }
 
 // The shipped Lomo presets: their vignette masks darken the corners and
