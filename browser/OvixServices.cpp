@@ -146,11 +146,9 @@ TfmView *InstallStartViewWindow()
     }
     TraceStartupStep("skin applied");
     SaveQualityLevel = OvixConfig.SaveQuality;
-    // The picture shows before the quick-effect samples are made.
-    TfmView::NextQuickPanelAfterPaint = true;
-    TfmView *View = InstallViewWindow(nullptr);
     // The picture's frame is not held up by the effect samples.
-    View->QuickPanelsAfterNextFrame();
+    TfmView::NextQuickPanelsAfterFrame = true;
+    TfmView *View = InstallViewWindow(nullptr);
     TColor Panel = 0, Light = 0, Contrast = 0;
     GetSkinPanelColors(Panel, Light, Contrast);
     const QColor Text = StartSkin.CheckBoxText.isValid() ? StartSkin.CheckBoxText

@@ -90,7 +90,8 @@ TfmView::TfmView(TViewHost *Host_, QWidget *Parent) : TForm(Parent), Host(Host_)
     setObjectName(QStringLiteral("fmView"));
     SetCaption(QStringLiteral("Ovix彩图坊"));
     resize(1000, 648);
-    QuickPanelAfterPaint = std::exchange(NextQuickPanelAfterPaint, false);
+    if (std::exchange(NextQuickPanelsAfterFrame, false))
+        QuickPanelsAfterNextFrame();
     CreateMenus();
     CreateControls();
     CreateFileMenu();

@@ -508,12 +508,9 @@ public:
     // the visible list's samples were made from.
     int PictureVersion = 0;
     int QuickPanelVersion = -1;
-    // Set before the view window of a start with a picture is made: that
-    // window makes its quick-effect samples only after its first paint, so
-    // that the picture shows first.
-    static inline bool NextQuickPanelAfterPaint = false;
-    bool QuickPanelAfterPaint = false;
-    bool QuickPanelPaintAwaited = false;
+    // Set before the view window of a start with a picture is made: from its
+    // construction on, its samples wait for its first frame.
+    static inline bool NextQuickPanelsAfterFrame = false;
     // The shown picture changed: the visible list's samples are made again,
     // unless a list's own command is running (it rebuilds once at its end).
     void QuickListPictureChanged();

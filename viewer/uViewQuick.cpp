@@ -2,7 +2,6 @@
 // by "Extend/AutoEffList.ini" (and the user's "Extend/SelfEffList.ini"), each
 // item showing its effect on a small tile of the shown picture.
 #include "viewer/uView.h"
-#include "platform/forms/StartupTrace.h"
 
 #include "viewer/tools/uRotate.h"
 
@@ -190,19 +189,6 @@ void TfmView::QuickPanelsAfterNextFrame()
 
 void TfmView::RzPageControl1Change()
 {
-    if (QuickPanelAfterPaint) {
-        // Made once, after the first paint (behind what that paint queued),
-        // for the picture shown then.
-        if (!QuickPanelPaintAwaited)
-            AfterNextPaint(this, [this] {
-                QTimer::singleShot(0, this, [this] {
-                    QuickPanelAfterPaint = false;
-                    RzPageControl1Change();
-                });
-            });
-        QuickPanelPaintAwaited = true;
-        return;
-    }
     if (PanelProperty->isHidden() || MyViewContent.FullScreen)
         return;
     if (QuickPanelsAwaitFrame) {

@@ -139,7 +139,7 @@ TEST_F(StartWithAPicture, TheViewWindowShownFirstWorksWithTheMainWindowMadeAfter
     EXPECT_EQ(View->FileList, InOrder);
     // The quick-effect samples come after the picture's first paint, made from it.
     ASSERT_NE(View->VisibleQuickList(), nullptr);
-    ASSERT_TRUE(WaitFor([&] { return !View->QuickPanelAfterPaint; }));
+    ASSERT_TRUE(WaitFor([&] { return !View->QuickPanelsAwaitFrame; }));
     EXPECT_EQ(View->QuickPanelVersion, View->PictureVersion);
     // The main window's listing (it reads the folder more than once) leaves the list whole.
     ASSERT_TRUE(WaitFor([&] { return Main->MyFileLB->RootChildCount() == 3; }));
