@@ -1156,6 +1156,28 @@ bool ReadFrameWithAlpha(TBitmap &Bitmap, const QString &FileName, int FrameIndex
     }
 }
 
+// A complete PNG with an alpha channel read as ReadFrameWithAlpha reads it, its rows
+// straight into the bitmap: no planes of the codec framework in between. False, the bitmap
+// empty, for a picture this read does not make so (a gamma of its own, a file cut short:
+// the framework's read tells those) and when the load was cancelled.
+bool LoadPngWithAlpha(TBitmap &Bitmap, const QString &FileName)
+{
+    try {
+        TPngPicture Png;
+        TWideFileStream Stream(FileName, ReadDenyNone);
+        if (Png.LoadToAlphaBitmap(Stream, Bitmap, LoadCancel) && HasPicture(Bitmap) && !Png.LoadFacts.Incomplete &&
+            !Bitmap.LoadFacts.Incomplete) {
+            NoteWholeLoad(Bitmap, FileName, false);
+            Bitmap.LoadFacts.Alpha = true;
+            NotePngContent(FileName, Bitmap.LoadFacts);
+            return true;
+        }
+    } catch (...) {
+    }
+    Bitmap.Assign(nullptr);
+    return false;
+}
+
 } // namespace
 
 namespace {
@@ -1231,11 +1253,18 @@ bool LoadPictureFrameKeepAlpha(TBitmap &Bitmap, const QString &FileName, int &Fr
     const int Code = Named != 4 && ReadPngHead(FileName, false).Png ? 4 : Named;
     const bool AlphaType = Code == 4 || Code == 5 || Code == 7 || Code == 21 || Code == 26;
     bool Ok = false;
+    // A PNG with an alpha channel comes straight into the bitmap.
+    if (Code == 4 && Scale <= 1 && FrameIndex == 0 && ReadPngHead(FileName, true).Alpha &&
+        LoadPngWithAlpha(Bitmap, FileName)) {
+        FrameCount = Bitmap.LoadFacts.FrameCount;
+        return true;
+    }
+    if (LoadCancelled())
+        return false;
     if (AlphaType && Scale <= 1 && MayHoldAlpha(FileName, Code)) {
-        TBitmap Alpha;
+        // Read in place: what a failed read left is cleared by the load below.
         int Count = FrameCount;
-        if (ReadFrameWithAlpha(Alpha, FileName, FrameIndex, Count)) {
-            Bitmap.Assign(Alpha);
+        if (ReadFrameWithAlpha(Bitmap, FileName, FrameIndex, Count)) {
             FrameCount = Count;
             Bitmap.LoadFacts.Alpha = true;
             if (Code == 4)

@@ -381,6 +381,119 @@ bool TPngPicture::LoadToBitmap(TStream &Stream, TBitmap &Dest, int BoxWidth, int
     return true;
 }
 
+namespace {
+
+// Rows of a picture with an alpha channel (grey or colour with alpha) into a 32-bit bitmap of
+// its size with that alpha, straight, fully transparent pixels white: what the codec
+// framework's read makes of it, without its colour and alpha planes in between. A picture of
+// another kind, or with a gamma of its own (which the framework leaves as stored), stops the
+// load at its start.
+class TAlphaBitmapRows : public TPngRowTarget {
+public:
+    TAlphaBitmapRows(TBitmap &Dest, const std::atomic<bool> *Cancel) : FDest(Dest), FCancel(Cancel) {}
+
+    bool Accepts(int64_t Width, int64_t Height) const override { return Width * Height <= PngMaxPixelCount; }
+
+    void Start(const TPngPicture &Picture) override
+    {
+        const TChunkIHDR &Header = Picture.HeaderChunk();
+        FWidth = Picture.Width();
+        FHeight = Picture.Height();
+        FColorType = Header.IHDRData.ColorType;
+        const std::array<uint8_t, 256> &Gamma = Picture.GammaTable();
+        bool Plain = true;
+        for (int I = 0; I < 256; ++I)
+            Plain = Plain && Gamma[size_t(I)] == I;
+        const TPngBitmapInfo &Info = Header.BitmapInfo();
+        for (int I = 0; I < 256; ++I) {
+            const TRGBQuad Q = uint32_t(I) < Info.biClrUsed ? Info.bmiColors[size_t(I)] : TRGBQuad();
+            Plain = Plain && (FColorType != 4 || (Q.rgbBlue == I && Q.rgbGreen == I && Q.rgbRed == I));
+        }
+        FRefused = !Plain || (FColorType != 4 && FColorType != 6);
+        if (FRefused)
+            return;
+        FDest.Assign(nullptr);
+        FDest.SetPixelFormat(pf32bit);
+        FDest.SetSize(FWidth, FHeight);
+        FDest.SetAlphaFormat(afDefined);
+    }
+
+    bool TakesPasses() const override { return true; }
+    void Row(int Y, const uint8_t *Image, const uint8_t *Alpha) override { Place(Y, 0, 1, Image, Alpha); }
+    void PassRow(int Y, int Start, int Step, const uint8_t *Image, const uint8_t *Alpha) override
+    {
+        Place(Y, Start, Step, Image, Alpha);
+    }
+
+    // What never came is transparent, white.
+    void Finish(int From) override
+    {
+        for (int Y = From; Y < FHeight && !FRefused; ++Y)
+            for (int X = 0; X < FWidth; ++X)
+                Clear(FDest.ScanLine(Y) + 4 * X);
+    }
+    void FinishPasses(int Pass, int Rows) override
+    {
+        for (int P = Pass; P < 7 && !FRefused; ++P) {
+            const TAdam7Pass &A = Adam7[P];
+            for (int Y = A.RowStart + (P == Pass ? Rows : 0) * A.RowIncrement; Y < FHeight; Y += A.RowIncrement)
+                for (int X = A.ColumnStart; X < FWidth; X += A.ColumnIncrement)
+                    Clear(FDest.ScanLine(Y) + 4 * X);
+        }
+    }
+
+    bool Cancelled() const override { return FRefused || (FCancel && FCancel->load(std::memory_order_relaxed)); }
+
+private:
+    static void Clear(uint8_t *Out) { Out[0] = Out[1] = Out[2] = 255, Out[3] = 0; }
+
+    void Place(int Y, int Start, int Step, const uint8_t *Image, const uint8_t *Alpha)
+    {
+        if (FRefused)
+            return;
+        uint8_t *Out = FDest.ScanLine(Y);
+        for (int X = Start; X < FWidth; X += Step) {
+            uint8_t *P = Out + 4 * X;
+            const uint8_t A = Alpha[X];
+            if (A == 0) {
+                Clear(P);
+                continue;
+            }
+            if (FColorType == 6)
+                P[0] = Image[3 * X], P[1] = Image[3 * X + 1], P[2] = Image[3 * X + 2];
+            else
+                P[0] = P[1] = P[2] = Image[X];
+            P[3] = A;
+        }
+    }
+
+    TBitmap &FDest;
+    const std::atomic<bool> *FCancel;
+    int FWidth = 0, FHeight = 0, FColorType = 6;
+    bool FRefused = false;
+};
+
+} // namespace
+
+bool TPngPicture::LoadToAlphaBitmap(TStream &Stream, TBitmap &Dest, const std::atomic<bool> *Cancel)
+{
+    TAlphaBitmapRows Rows(Dest, Cancel);
+    try {
+        LoadRowsFromStream(Stream, Rows);
+    } catch (...) {
+        if (!Rows.Cancelled()) {
+            Dest.LoadFacts = LoadFacts;
+            throw;
+        }
+    }
+    if (Rows.Cancelled()) {
+        Dest.Assign(nullptr);
+        return false;
+    }
+    Dest.LoadFacts = LoadFacts;
+    return true;
+}
+
 // ---- Rendering and drawing ----
 
 QImage TPngPicture::RenderImage() const

@@ -449,6 +449,11 @@ public:
     // when Cancel became set; the content is that of LoadRowsFromStream.
     bool LoadToBitmap(TStream &Stream, TBitmap &Dest, int BoxWidth = 0, int BoxHeight = 0,
                       const std::atomic<bool> *Cancel = nullptr);
+    // A picture with an alpha channel (grey or colour with alpha, no gamma of its own) straight
+    // into Dest as 32 bits with that alpha (straight, fully transparent pixels white), as the
+    // codec framework reads it. False, Dest empty, for any other picture and when Cancel
+    // became set.
+    bool LoadToAlphaBitmap(TStream &Stream, TBitmap &Dest, const std::atomic<bool> *Cancel = nullptr);
     // The signature and every chunk. An empty picture raises EPNGHeaderNotPresent.
     void SaveToStream(TStream &Stream) override;
 
