@@ -144,11 +144,11 @@ void AreaResize(TBitmap &Dest, const TBitmap &Source, int Width, int Height)
 
 // ---- mode 1: bilinear, 15-bit fixed point ------------------------------------------
 
-void BilinearResize(TBitmap &Dest, TBitmap &Source, int Width, int Height)
+// Rows src of a 24-bit sw x sh picture (only those the resample reads need be there) into the
+// 24-bit Dest of Width x Height.
+void BilinearRows(const std::vector<const uint8_t *> &src, int sw, int sh, TBitmap &Dest, int Width, int Height)
 {
-    Source.SetPixelFormat(pf24bit);
     ReformatBitmap(Dest, pf24bit, Width, Height);
-    const int sw = Source.Width(), sh = Source.Height();
     // 64-bit: (sw - 1) x 32768 leaves 32 bits past 131072 pixels.
     const uint64_t xstep = uint64_t(sw - 1) * 32768 / uint64_t(Width);
     const uint64_t ystep = uint64_t(sh - 1) * 32768 / uint64_t(Height);
@@ -164,7 +164,6 @@ void BilinearResize(TBitmap &Dest, TBitmap &Source, int Width, int Height)
         const int x0 = int(x >> 15);
         cols[size_t(j)] = {x0, std::min(x0 + 1, sw - 1), uint32_t(x & 32767)};
     }
-    const auto src = ConstRows(Source);
     const auto dst = Rows(Dest);
     PxParallelBands(Height, std::max(1, 65536 / Width), [&](int i0, int i1) {
         for (int i = i0; i < i1; ++i) {
@@ -187,6 +186,12 @@ void BilinearResize(TBitmap &Dest, TBitmap &Source, int Width, int Height)
             }
         }
     });
+}
+
+void BilinearResize(TBitmap &Dest, TBitmap &Source, int Width, int Height)
+{
+    Source.SetPixelFormat(pf24bit);
+    BilinearRows(ConstRows(Source), Source.Width(), Source.Height(), Dest, Width, Height);
 }
 
 // ---- mode 2: box average over two or three rows --------------------------------------
@@ -276,6 +281,46 @@ void SmoothResize(TBitmap &Dest, TBitmap &Source, int Width, int Height, int Mod
         AreaResize(Dest, Source, Width, Height);
         break;
     }
+}
+
+void SmoothResizeFrom(TBitmap &Dest, const TBitmap &Source, int Width, int Height)
+{
+    const int sw = Source.Width(), sh = Source.Height();
+    const TPixelFormat Format = Source.PixelFormat();
+    if (Format == pf24bit || sw < 3 || sh < 3 || Width < 3 || Height < 3 || (Width == sw && Height == sh) ||
+        Format != pf32bit) {
+        // Nothing is converted in place, or a small copy is.
+        TBitmap Copy;
+        if (Format != pf24bit) {
+            Copy.Assign(Source);
+            Copy.SetPixelFormat(pf24bit);
+        }
+        TBitmap &From = Format == pf24bit ? const_cast<TBitmap &>(Source) : Copy;
+        SmoothResize(Dest, From, Width, Height, 1);
+        return;
+    }
+    // Only the rows the resample reads are made 24-bit, each as the whole picture would be.
+    const uint64_t ystep = uint64_t(sh - 1) * 32768 / uint64_t(Height);
+    std::vector<const uint8_t *> src(static_cast<size_t>(sh), nullptr);
+    std::vector<std::vector<uint8_t>> Made(static_cast<size_t>(sh));
+    TBitmap Row;
+    Row.SetPixelFormat(pf32bit);
+    Row.SetSize(sw, 1);
+    for (int i = 0; i < Height; ++i) {
+        const int y0 = int((uint64_t(i) * ystep) >> 15);
+        for (const int y : {y0, std::min(y0 + 1, sh - 1)}) {
+            if (src[size_t(y)])
+                continue;
+            // The format's alpha is set first: the bytes below are taken as they are stored.
+            Row.SetPixelFormat(pf32bit);
+            Row.SetAlphaFormat(Source.AlphaFormat());
+            std::memcpy(Row.ScanLine(0), Source.ScanLine(y), size_t(sw) * 4);
+            Row.SetPixelFormat(pf24bit);
+            Made[size_t(y)].assign(Row.ScanLine(0), Row.ScanLine(0) + size_t(sw) * 3);
+            src[size_t(y)] = Made[size_t(y)].data();
+        }
+    }
+    BilinearRows(src, sw, sh, Dest, Width, Height);
 }
 
 // ---- picture control geometry ------------------------------------------------------

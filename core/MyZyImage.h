@@ -20,6 +20,10 @@
 // over the thread pool. Dest and Source may be the same bitmap. A negative
 // size raises the bitmap's EInvalidGraphicOperation.
 void SmoothResize(TBitmap &Dest, TBitmap &Source, int Width, int Height, int Mode);
+// Mode 1 into a 24-bit Dest with Source left as it is: a 32-bit Source is read
+// where it is, each row it reads taken to 24 bits as the whole picture would be
+// (alpha over white), so no whole 24-bit copy is made.
+void SmoothResizeFrom(TBitmap &Dest, const TBitmap &Source, int Width, int Height);
 
 // ---- picture control geometry ----------------------------------------------------
 

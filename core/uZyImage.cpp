@@ -209,6 +209,11 @@ bool FitPictureSize(const TPicture &Picture, int BoxWidth, int BoxHeight, int &W
     return FitSize(Picture.Width(), Picture.Height(), BoxWidth, BoxHeight, Width, Height);
 }
 
+bool FitPictureSize(int PictureWidth, int PictureHeight, int BoxWidth, int BoxHeight, int &Width, int &Height)
+{
+    return FitSize(PictureWidth, PictureHeight, BoxWidth, BoxHeight, Width, Height);
+}
+
 bool FitPictureSizeDown(const TGraphic &Graphic, int BoxWidth, int BoxHeight, int &Width, int &Height)
 {
     return FitGraphicSize(Graphic, BoxWidth, BoxHeight, Width, Height);
@@ -217,6 +222,11 @@ bool FitPictureSizeDown(const TGraphic &Graphic, int BoxWidth, int BoxHeight, in
 bool FitPictureSizeDown(const TPicture &Picture, int BoxWidth, int BoxHeight, int &Width, int &Height)
 {
     return FitPictureToBox(Picture, BoxWidth, BoxHeight, Width, Height);
+}
+
+bool FitPictureSizeDown(int PictureWidth, int PictureHeight, int BoxWidth, int BoxHeight, int &Width, int &Height)
+{
+    return FitSizeToBox(PictureWidth, PictureHeight, BoxWidth, BoxHeight, Width, Height);
 }
 
 bool FillBoxSize(const TGraphic &Bitmap, int BoxWidth, int BoxHeight, int &Width, int &Height)

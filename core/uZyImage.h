@@ -26,9 +26,11 @@ bool GetGraphicSize(const TPicture &Picture, int &Width, int &Height);
 // picture without height gives 0 x 0 and false.
 bool FitPictureSize(const TGraphic &Graphic, int BoxWidth, int BoxHeight, int &Width, int &Height);
 bool FitPictureSize(const TPicture &Picture, int BoxWidth, int BoxHeight, int &Width, int &Height);
+bool FitPictureSize(int PictureWidth, int PictureHeight, int BoxWidth, int BoxHeight, int &Width, int &Height);
 // As FitPictureSize, but never enlarged.
 bool FitPictureSizeDown(const TGraphic &Graphic, int BoxWidth, int BoxHeight, int &Width, int &Height);
 bool FitPictureSizeDown(const TPicture &Picture, int BoxWidth, int BoxHeight, int &Width, int &Height);
+bool FitPictureSizeDown(int PictureWidth, int PictureHeight, int BoxWidth, int BoxHeight, int &Width, int &Height);
 // The size with the bitmap's proportions that covers the box completely;
 // false when the bitmap's height or BoxHeight is 0 (or its width is 0).
 bool FillBoxSize(const TGraphic &Bitmap, int BoxWidth, int BoxHeight, int &Width, int &Height);

@@ -63,9 +63,9 @@ class TZyImage;
 // ---- zoom table and display sizes ----
 constexpr int ZoomStepCount = 17;
 extern const int ZoomSteps[ZoomStepCount];  // percent, index 8 is 100 %
-// Display size of a picture by size mode (0 best fit, 1 actual, 2 fit window,
-// 3 fit width, 4 fit height, 5 zoom step ZoomIndex) in a box.
-QSize ZoomDisplaySize(const TPicture &Picture, int SizeMode, int BoxWidth, int BoxHeight, int ZoomIndex);
+// Display size of a picture of this size by size mode (0 best fit, 1 actual,
+// 2 fit window, 3 fit width, 4 fit height, 5 zoom step ZoomIndex) in a box.
+QSize ZoomDisplaySize(QSize Picture, int SizeMode, int BoxWidth, int BoxHeight, int ZoomIndex);
 // round(DisplayWidth x 20 / PictureWidth) x 5.
 int ZoomPercentOf(int DisplayWidth, int PictureWidth);
 // The step a zoom in or out moves to from Percent, -1 when it stays. Zooming
@@ -804,6 +804,12 @@ private:
     // Full is null when the whole picture did not load; Refused is then the size the
     // loader refused as too big (empty for any other failure).
     void FullPictureDone(int Generation, std::unique_ptr<TBitmap> Full, QSize Refused);
+    // The shown picture is a reduced copy of one over the bitmap limit.
+    bool ShownTooBig() const;
+    // The size of the shown picture, of which Image1 may hold a reduced copy
+    // (while the whole picture is made, or when it is over the limit): zoom
+    // sizes and figures are of this size.
+    QSize ShownFullSize() const;
     // Tells the whole-picture thread, if one runs, that its picture is no longer
     // wanted, and waits for it to end.
     void CancelFullPicture();

@@ -158,8 +158,8 @@ void TfmView::FullPictureDone(int Generation, std::unique_ptr<TBitmap> Full, QSi
             FShownFacts.TooBig = true;
             FShownFacts.FullWidth = Refused.width();
             FShownFacts.FullHeight = Refused.height();
-            Panel_7->setText(PictureTooBigText(Refused.width(), Refused.height()));
         }
+        UpdateStatusTexts(false, QString(), false);
         if (OnFullPicture)
             OnFullPicture();
         return;
@@ -180,6 +180,21 @@ void TfmView::FullPictureDone(int Generation, std::unique_ptr<TBitmap> Full, QSi
     RzPageControl1Change();
     if (OnFullPicture)
         OnFullPicture();
+}
+
+bool TfmView::ShownTooBig() const
+{
+    return FShownFacts.TooBig && FShownFacts.FullWidth > 0 && !FFactsFile.isEmpty() &&
+           MyViewContent.ViewInfo.FileName == FFactsFile && Image1->Picture().Width() < FShownFacts.FullWidth;
+}
+
+QSize TfmView::ShownFullSize() const
+{
+    if (FFullPending)
+        return FFullSize;
+    if (ShownTooBig() && Image1->Picture().Width() > 0)
+        return QSize(FShownFacts.FullWidth, FShownFacts.FullHeight);
+    return QSize(Image1->Picture().Width(), Image1->Picture().Height());
 }
 
 void TfmView::CancelFullPicture()
@@ -397,7 +412,8 @@ void TfmView::LoadAndShowPicture(const QString &FileName, bool Direct)
                 }
             }
             RefusedFacts = Image1->Picture().Bitmap().LoadFacts;
-            TakeShownFacts(Name, Loaded ? RefusedFacts : TLoadFacts());
+            // A picture refused for its size keeps the facts that say so.
+            TakeShownFacts(Name, Loaded || RefusedFacts.TooBig ? RefusedFacts : TLoadFacts());
             Image1->InvalidateCache();
         }
         ReadFileInfo(Name);
@@ -416,8 +432,6 @@ void TfmView::LoadAndShowPicture(const QString &FileName, bool Direct)
         FrameFlash1->hide();
         UpdateStatusTexts(true, Name, true);
         Panel_5->clear();
-        if (RefusedFacts.TooBig)
-            Panel_7->setText(PictureTooBigText(RefusedFacts.FullWidth, RefusedFacts.FullHeight));
     } else {
         if (Movie) {
             Image1->hide();
@@ -546,15 +560,19 @@ void TfmView::UpdateStatusTexts(bool ShowName, const QString &NameText, bool Sho
         }
         if (FShownFacts.Incomplete && Info.FileName == FFactsFile)
             Line += QStringLiteral(" - 图片文件不完整");
+        // A picture over the bitmap limit is named by its size, whatever its type
+        // and however much of it is shown.
+        if (ShownTooBig())
+            Line = PictureTooBigText(FShownFacts.FullWidth, FShownFacts.FullHeight);
     }
     Panel_7->setText(Line);
     const bool Incomplete = FShownFacts.Incomplete && Info.FileName == FFactsFile;
     SetCaption(Incomplete ? QStringLiteral("Ovix彩图坊 - 图片文件不完整") : QStringLiteral("Ovix彩图坊"));
     Panel_2->setText(MyViewContent.FileSizeText);
-    const TPicture &Picture = Image1->Picture();
-    if (ShowSize && !FFullPending)
-        Panel_3->setText(QStringLiteral("%1x%2").arg(Picture.Width()).arg(Picture.Height()));
-    const int PictureWidth = FFullPending ? FFullSize.width() : Picture.Width();
+    const QSize Full = ShownFullSize();
+    if (ShowSize)
+        Panel_3->setText(QStringLiteral("%1x%2").arg(Full.width()).arg(Full.height()));
+    const int PictureWidth = Full.width();
     // An animated GIF is measured on its own control (its first frame is in Image1).
     const QWidget *Shown = !ImageGif->isHidden() && GifMovie ? static_cast<const QWidget *>(ImageGif) : Image1;
     if (PictureWidth > 0 && !Shown->isHidden())

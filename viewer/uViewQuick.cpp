@@ -261,10 +261,12 @@ void TfmView::BuildQuickEffectPanel(const QString &Section, QListWidget *List, b
         const int SW = std::max(1, int(std::lround(From->Width() * Scale)));
         const int SH = std::max(1, int(std::lround(From->Height() * Scale)));
         TBitmap Source;
-        // A 24-bit picture is read where it is: a whole copy of a large one held
-        // the window up after every picture.
-        if (From->PixelFormat() == pf24bit && (From->Width() != SW || From->Height() != SH))
-            SafeSmoothResize(*From, Source, SW, SH, 1);
+        // The picture is read where it is: a whole copy of a large one held the
+        // window up after every picture, and doubled the memory it takes.
+        try {
+            SmoothResizeFrom(Source, *From, SW, SH);
+        } catch (...) {
+        }
         if (Source.Width() != SW || Source.Height() != SH) {
             Source.Assign(*From);
             Source.SetPixelFormat(pf24bit);

@@ -34,20 +34,20 @@ bool TryBeginEffect(bool &Flag)
     return Was;
 }
 
-QSize ZoomDisplaySize(const TPicture &Picture, int SizeMode, int BoxWidth, int BoxHeight, int ZoomIndex)
+QSize ZoomDisplaySize(QSize Picture, int SizeMode, int BoxWidth, int BoxHeight, int ZoomIndex)
 {
-    const int W = Picture.Width(), H = Picture.Height();
+    const int W = Picture.width(), H = Picture.height();
     int Width = 0, Height = 0;
     switch (SizeMode) {
     case 0:
-        FitPictureSizeDown(Picture, BoxWidth, BoxHeight, Width, Height);
+        FitPictureSizeDown(W, H, BoxWidth, BoxHeight, Width, Height);
         break;
     case 1:
         Width = W;
         Height = H;
         break;
     case 2:
-        FitPictureSize(Picture, BoxWidth, BoxHeight, Width, Height);
+        FitPictureSize(W, H, BoxWidth, BoxHeight, Width, Height);
         break;
     case 3:
         Width = std::min(W, BoxWidth);
@@ -151,7 +151,7 @@ void TfmView::ApplyZoom(int SizeMode, bool ShowName, bool Force, bool ShowSize, 
     const QPoint PasteOffset = ImagePaste->pos() - Image1->pos();
 
     const QSize Box = ViewBoxSize();
-    const QSize Size = ZoomDisplaySize(Picture, SizeMode, Box.width(), Box.height(), MyViewContent.ZoomIndex);
+    const QSize Size = ZoomDisplaySize(ShownFullSize(), SizeMode, Box.width(), Box.height(), MyViewContent.ZoomIndex);
     if (SizeMode == 1)
         MyViewContent.ZoomIndex = 8;
     if (!Image1->isHidden())
@@ -218,7 +218,8 @@ void TfmView::NFitScreenClick(QObject *Sender)
     const bool WasLarger = Old.width() > Box.width() || Old.height() > Box.height();
     const QPoint Centre(Box.width() / 2 - Old.left(), Box.height() / 2 - Old.top());
     const QWidget *Measured = !ImageGif->isHidden() ? static_cast<QWidget *>(ImageGif) : Image1;
-    const int Percent = ZoomPercentOf(Measured->width(), Image1->Picture().Width());
+    const QSize Full = ShownFullSize();
+    const int Percent = ZoomPercentOf(Measured->width(), Full.width());
 
     bool Applied = true;
     try {
@@ -238,7 +239,7 @@ void TfmView::NFitScreenClick(QObject *Sender)
             break;
         }
         case 9: {
-            const int Index = ZoomOutIndex(Percent, Image1->Picture().Width(), Image1->Picture().Height());
+            const int Index = ZoomOutIndex(Percent, Full.width(), Full.height());
             if (Index < 0) {
                 Applied = false;
                 if (Percent <= ZoomSteps[0])

@@ -91,8 +91,6 @@ void ResizeBitmapTo(TBitmap &Source, TBitmap &Dest, int Width, int Height)
 
 // ---- size fitting ---------------------------------------------------------------
 
-namespace {
-
 bool FitSizeToBox(int W, int H, int BoxWidth, int BoxHeight, int &Width, int &Height)
 {
     if (H == 0) {
@@ -123,6 +121,8 @@ bool FitSizeToBox(int W, int H, int BoxWidth, int BoxHeight, int &Width, int &He
     }
     return true;
 }
+
+namespace {
 
 bool ScaleSizeToBox(int W, int H, int BoxWidth, int BoxHeight, int &Width, int &Height)
 {

@@ -92,7 +92,8 @@ void ResizeBitmapTo(TBitmap &Source, TBitmap &Dest, int Width, int Height);
 // The graphic's size fitted inside the box with its proportions kept, never
 // enlarged (rounded). A graphic without height gives 0 x 0 and false.
 bool FitGraphicSize(const TGraphic &Graphic, int BoxWidth, int BoxHeight, int &Width, int &Height);
-// The same for the picture's size.
+// The same for the picture's size, and for a size.
+bool FitSizeToBox(int W, int H, int BoxWidth, int BoxHeight, int &Width, int &Height);
 bool FitPictureToBox(const TPicture &Picture, int BoxWidth, int BoxHeight, int &Width, int &Height);
 // The size that covers the box with the proportions kept (may enlarge). A
 // graphic without height gives false and leaves Width and Height alone.

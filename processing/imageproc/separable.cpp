@@ -175,6 +175,8 @@ inline uint8_t Apply(const TDivisor &D, int32_t Total, TPxZeroSum Rule)
 
 constexpr int TapStep = 16;  // weights per destination padded to a multiple of this
 constexpr int Slack = 32;    // readable bytes or elements past the end of a row
+// Work plane bytes above which the passes go strip by strip.
+constexpr size_t WorkBudget = size_t(4) << 20;
 
 // Weights must fit 16 bits and no total may leave 32 bits.
 bool TableFits(const TPxTapTable &T)
@@ -538,78 +540,120 @@ void PxSeparableResample(const TPxSeparableJob &Job)
     // Work plane: rows padded to the vector width with readable slack after.
     const int rowBytes = dw * C;
     const int workStride = RoundUp(rowBytes, 32);
-    const size_t workBytes = size_t(workStride) * size_t(sh) + Slack;
+    // The source rows each destination row reads.
+    std::vector<int> firstRow(static_cast<size_t>(dh)), lastRow(static_cast<size_t>(dh));
+    for (int y = 0; y < dh; ++y) {
+        int lo = sh - 1, hi = 0;
+        for (int k = 0; k < V.Count[y]; ++k) {
+            const int j = PxMirrorIndex(V.Left[y] + k, sh);
+            lo = std::min(lo, j);
+            hi = std::max(hi, j);
+        }
+        firstRow[size_t(y)] = std::min(lo, hi);
+        lastRow[size_t(y)] = hi;
+    }
+    // Strips of destination rows whose source rows fit the work plane's budget: a large
+    // picture is not held a second time at the destination's width.
+    struct TStrip {
+        int D0, D1, S0, S1;
+    };
+    std::vector<TStrip> strips;
+    for (int y = 0; y < dh;) {
+        TStrip t{y, y + 1, firstRow[size_t(y)], lastRow[size_t(y)]};
+        while (t.D1 < dh) {
+            const int s0 = std::min(t.S0, firstRow[size_t(t.D1)]), s1 = std::max(t.S1, lastRow[size_t(t.D1)]);
+            if (size_t(s1 - s0 + 1) * size_t(workStride) > WorkBudget)
+                break;
+            t.S0 = s0, t.S1 = s1, ++t.D1;
+        }
+        strips.push_back(t);
+        y = t.D1;
+    }
+    const bool whole = strips.size() == 1;
+    if (whole)
+        strips[0].S0 = 0, strips[0].S1 = sh - 1;
+    int workRows = 0;
+    for (const TStrip &t : strips)
+        workRows = std::max(workRows, t.S1 - t.S0 + 1);
+    const size_t workBytes = size_t(workStride) * size_t(workRows) + Slack;
     TWorkPlane work(workBytes);
-    std::memset(work.Data + size_t(workStride) * size_t(sh), 0, Slack);
+    std::memset(work.Data + size_t(workStride) * size_t(workRows), 0, Slack);
 
     auto onRows = [&](int base) -> std::function<void(int)> {
-        if (!Job.OnRows)
+        if (!Job.OnRows || !whole)
             return {};
         return [&Job, base](int done) { Job.OnRows(base + done); };
     };
 
     const int64_t perRow1 = hp.TotalTaps * C + int64_t(sw) * C;
     const int minBand1 = int(std::max<int64_t>(1, 400000 / std::max<int64_t>(1, perRow1)));
-    PxParallelBands(
-        sh, minBand1,
-        [&](int y0, int y1) {
-            std::vector<int16_t> planeBuf(size_t(hp.PadLen) * size_t(C), 0);
-            int16_t *planes[4] = {};
-            for (int c = 0; c < C; ++c)
-                planes[c] = planeBuf.data() + size_t(hp.PadLen) * size_t(c);
-            for (int y = y0; y < y1; ++y) {
-                uint8_t *out = work.Data + size_t(workStride) * size_t(y);
-                LoadPlanes(Job.SrcKind, Job.SrcRows[y], sw, hp, planes);
-                horzRow(planes, hp, dw, out, Job.ZeroSum);
-                std::memset(out + rowBytes, 0, size_t(workStride - rowBytes));  // read, never used
-            }
-        },
-        onRows(0));
-
     int64_t vtaps = 0;
     for (int y = 0; y < dh; ++y)
         vtaps += V.Count[y];
     const int64_t perRow2 = std::max<int64_t>(1, vtaps / dh) * rowBytes;
     const int minBand2 = int(std::max<int64_t>(1, 400000 / std::max<int64_t>(1, perRow2)));
-    PxParallelBands(
-        dh, minBand2,
-        [&](int y0, int y1) {
-            std::vector<TRowPair> pairs;
-            std::vector<int32_t> totals(static_cast<size_t>(workStride));
-            std::vector<uint8_t> values(static_cast<size_t>(rowBytes));
-            for (int y = y0; y < y1; ++y) {
-                pairs.clear();
-                int64_t wsum = 0;
-                const uint8_t *pendingRow = nullptr;
-                int32_t pendingW = 0;
-                for (int k = 0; k < V.Count[y]; ++k) {
-                    int32_t w = V.Weights[size_t(V.Offset[y] + k)];
-                    if (w == 0)
-                        continue;
-                    wsum += w;
-                    const uint8_t *row = work.Data + size_t(workStride) * size_t(PxMirrorIndex(V.Left[y] + k, sh));
-                    if (!pendingRow) {
-                        pendingRow = row;
-                        pendingW = w;
+    for (const TStrip &t : strips) {
+        PxParallelBands(
+            t.S1 - t.S0 + 1, minBand1,
+            [&](int y0, int y1) {
+                std::vector<int16_t> planeBuf(size_t(hp.PadLen) * size_t(C), 0);
+                int16_t *planes[4] = {};
+                for (int c = 0; c < C; ++c)
+                    planes[c] = planeBuf.data() + size_t(hp.PadLen) * size_t(c);
+                for (int y = y0; y < y1; ++y) {
+                    uint8_t *out = work.Data + size_t(workStride) * size_t(y);
+                    LoadPlanes(Job.SrcKind, Job.SrcRows[t.S0 + y], sw, hp, planes);
+                    horzRow(planes, hp, dw, out, Job.ZeroSum);
+                    std::memset(out + rowBytes, 0, size_t(workStride - rowBytes));  // read, never used
+                }
+            },
+            onRows(0));
+
+        PxParallelBands(
+            t.D1 - t.D0, minBand2,
+            [&](int b0, int b1) {
+                std::vector<TRowPair> pairs;
+                std::vector<int32_t> totals(static_cast<size_t>(workStride));
+                std::vector<uint8_t> values(static_cast<size_t>(rowBytes));
+                for (int y = t.D0 + b0; y < t.D0 + b1; ++y) {
+                    pairs.clear();
+                    int64_t wsum = 0;
+                    const uint8_t *pendingRow = nullptr;
+                    int32_t pendingW = 0;
+                    for (int k = 0; k < V.Count[y]; ++k) {
+                        int32_t w = V.Weights[size_t(V.Offset[y] + k)];
+                        if (w == 0)
+                            continue;
+                        wsum += w;
+                        const uint8_t *row =
+                            work.Data + size_t(workStride) * size_t(PxMirrorIndex(V.Left[y] + k, sh) - t.S0);
+                        if (!pendingRow) {
+                            pendingRow = row;
+                            pendingW = w;
+                        } else {
+                            pairs.push_back(
+                                {pendingRow, row, int32_t((uint32_t(pendingW) & 0xFFFF) | (uint32_t(w) << 16))});
+                            pendingRow = nullptr;
+                        }
+                    }
+                    if (pendingRow)
+                        pairs.push_back({pendingRow, pendingRow, int32_t(uint32_t(pendingW) & 0xFFFF)});
+                    vertRow(pairs.data(), int(pairs.size()), rowBytes, totals.data());
+                    const TDivisor div = MakeDivisor(wsum, Job.RoundToNearest);
+                    for (int i = 0; i < rowBytes; ++i)
+                        values[size_t(i)] = Apply(div, totals[size_t(i)], Job.ZeroSum);
+                    uint8_t *dst = Job.DstRows[y];
+                    if (Job.GrayTo24) {
+                        for (int x = 0; x < dw; ++x)
+                            dst[3 * x] = dst[3 * x + 1] = dst[3 * x + 2] = values[size_t(x)];
                     } else {
-                        pairs.push_back({pendingRow, row, int32_t((uint32_t(pendingW) & 0xFFFF) | (uint32_t(w) << 16))});
-                        pendingRow = nullptr;
+                        std::memcpy(dst, values.data(), size_t(rowBytes));
                     }
                 }
-                if (pendingRow)
-                    pairs.push_back({pendingRow, pendingRow, int32_t(uint32_t(pendingW) & 0xFFFF)});
-                vertRow(pairs.data(), int(pairs.size()), rowBytes, totals.data());
-                const TDivisor div = MakeDivisor(wsum, Job.RoundToNearest);
-                for (int i = 0; i < rowBytes; ++i)
-                    values[size_t(i)] = Apply(div, totals[size_t(i)], Job.ZeroSum);
-                uint8_t *dst = Job.DstRows[y];
-                if (Job.GrayTo24) {
-                    for (int x = 0; x < dw; ++x)
-                        dst[3 * x] = dst[3 * x + 1] = dst[3 * x + 2] = values[size_t(x)];
-                } else {
-                    std::memcpy(dst, values.data(), size_t(rowBytes));
-                }
-            }
-        },
-        onRows(sh));
+            },
+            onRows(sh));
+        // In strips, both passes are counted by the destination rows made.
+        if (!whole && Job.OnRows)
+            Job.OnRows(int(int64_t(sh) * t.D1 / dh) + t.D1);
+    }
 }

@@ -1,7 +1,9 @@
 #pragma once
 // Two-pass resampling with precomputed integer weights: a horizontal pass from
 // the source into a work plane of destination width x source height, then a
-// vertical pass from the work plane into the destination. The resamplers fill
+// vertical pass from the work plane into the destination (for a large picture,
+// strip by strip of destination rows, the plane holding the source rows of one
+// strip). The resamplers fill
 // the tap tables by their own rules and share these passes.
 //
 // Normalisation of one output channel: total div weight-sum (truncating toward

@@ -25,6 +25,7 @@
 #include <QImage>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <cstring>
 #include <functional>
 #include "platform/icc/CmykProfile.h"
 
@@ -587,6 +588,75 @@ TEST_F(PictureLoader, KeepAlphaLoadsWhatTheSaverWrote)
         int Index = 0, Count = 0;
         ASSERT_TRUE(LoadPictureFrameKeepAlpha(B, Path(Name), Index, Count, 1)) << Name;
         EXPECT_EQ(B.PixelFormat(), pf24bit) << Name;
+    }
+}
+
+// A PNG with alpha loads for the view window as the codec framework reads it
+// (alpha kept, clear pixels white, 16-bit samples by their high bytes, no
+// gamma applied), in every form; one it reads in full holds the picture once
+// while it loads, without a second plane of it.
+TEST_F(PictureLoader, KeepAlphaPngReadsAsTheCodecReadsItHoldingThePictureOnce)
+{
+    constexpr int W = 1000, H = 800;
+    const QString Size = QStringLiteral("%1x%2").arg(W).arg(H);
+    const QStringList Picture{"-size", Size, "-seed", "3", "plasma:red-blue", "(", "-size", Size,
+                              "gradient:white-black", "-fill", "black", "-draw", "rectangle 0,0 40,799", ")",
+                              "-alpha", "off", "-compose", "CopyOpacity", "-composite"};
+    const struct {
+        const char *Name;
+        QStringList Args;
+        bool Once; // read in full without a second picture's memory
+    } Cases[] = {
+        {"rgba.png", Picture + QStringList{"png32:"}, true},
+        {"rgba16.png", Picture + QStringList{"-depth", "16", "png64:"}, true},
+        {"interlaced.png", Picture + QStringList{"-interlace", "PNG", "png32:"}, true},
+        {"grey-alpha.png", Picture + QStringList{"-colorspace", "gray", "-type", "GrayscaleAlpha", "png:"}, true},
+        {"grey-alpha16.png",
+         Picture + QStringList{"-colorspace", "gray", "-type", "GrayscaleAlpha", "-depth", "16", "png:"}, true},
+        // A gamma of its own: read as the framework reads it, which ignores it.
+        {"gamma.png", Picture + QStringList{"-set", "gamma", "1.0", "png32:"}, false},
+        // A palette with transparent entries.
+        {"palette.png", Picture + QStringList{"-colors", "64", "png8:"}, false},
+        // Cut inside its image data.
+        {"cut.png", Picture + QStringList{"png32:"}, false},
+    };
+    for (const auto &C : Cases) {
+        SCOPED_TRACE(C.Name);
+        const QString File = Path(C.Name);
+        QStringList Args = C.Args;
+        Args.last() += File;
+        RunTool(QStringLiteral("convert"), Args);
+        if (QByteArray(C.Name) == "cut.png") {
+            QFile F(File);
+            ASSERT_TRUE(F.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(F.resize(F.size() / 2));
+        }
+        // What the codec framework reads, alpha over nothing, clear pixels white.
+        TBitmap Want;
+        {
+            TPixKitIO IO;
+            IO.LoadFromFile(File);
+            ASSERT_TRUE(IO.PxBitmap()->HasAlphaChannel());
+            IO.PxBitmap()->CopyToTBitmap(Want);
+            WhitenTransparentPixels(Want);
+        }
+        TBitmap Got;
+        int Index = 0, Count = 0;
+        bool Ok = false;
+        const size_t Peak = PeakAllocation([&] { Ok = LoadPictureFrameKeepAlpha(Got, File, Index, Count, 1); });
+        ASSERT_TRUE(Ok);
+        ASSERT_EQ(Got.PixelFormat(), pf32bit);
+        EXPECT_EQ(Got.AlphaFormat(), afDefined);
+        ASSERT_EQ(QSize(Got.Width(), Got.Height()), QSize(W, H));
+        int Differ = 0;
+        for (int Y = 0; Y < H; ++Y)
+            Differ += std::memcmp(Got.ScanLine(Y), Want.ScanLine(Y), size_t(W) * 4) != 0;
+        EXPECT_EQ(Differ, 0) << "rows unlike the framework's";
+        EXPECT_TRUE(Got.LoadFacts.Alpha || QByteArray(C.Name) == "palette.png");
+        EXPECT_EQ(Got.LoadFacts.Incomplete, QByteArray(C.Name) == "cut.png");
+        EXPECT_EQ(Count, 1);
+        if (C.Once)
+            EXPECT_LT(Peak, size_t(W * H * 4 * 7 / 5)) << "a second plane of the picture was held";
     }
 }
 

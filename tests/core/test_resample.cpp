@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QSize>
+
 #include <functional>
 #include <random>
 #include <vector>
@@ -326,4 +328,37 @@ TEST(SmoothResize, NegativeSizeIsAnError)
     TBitmap src, dst;
     Random24(src, 10, 10, 2);
     EXPECT_THROW(SmoothResize(dst, src, -4, 10, 0), Exception);
+}
+
+// SmoothResizeFrom leaves its source as it is and gives what mode 1 gives from
+// a 24-bit copy: a 32-bit picture's alpha over white, row by row, at shrinks,
+// enlargements and the sizes that make a plain copy.
+TEST(SmoothResize, FromASourceLeftAsItIs)
+{
+    std::mt19937 rng(5);
+    for (const TAlphaFormat Alpha : {afDefined, afIgnored}) {
+        TBitmap a32;
+        a32.SetPixelFormat(pf32bit);
+        a32.SetSize(97, 61);
+        for (int y = 0; y < 61; ++y)
+            for (int x = 0; x < 4 * 97; ++x)
+                a32.ScanLine(y)[x] = uint8_t(rng());
+        a32.SetAlphaFormat(Alpha);
+        TBitmap Random;
+        Random24(Random, 97, 61, 9);
+        for (const TBitmap *Source : {&a32, &Random}) {
+            const std::vector<uint8_t> Before = Bytes(*Source);
+            for (const QSize Size : {QSize(20, 13), QSize(86, 68), QSize(150, 90), QSize(97, 61), QSize(2, 40)}) {
+                TBitmap Copy, Expected, Got;
+                Copy.Assign(*Source);
+                Copy.SetPixelFormat(pf24bit);
+                SmoothResize(Expected, Copy, Size.width(), Size.height(), 1);
+                SmoothResizeFrom(Got, *Source, Size.width(), Size.height());
+                EXPECT_EQ(Got.PixelFormat(), pf24bit);
+                EXPECT_EQ(Bytes(Got), Bytes(Expected)) << Size.width() << "x" << Size.height() << " alpha " << int(Alpha);
+            }
+            EXPECT_EQ(Bytes(*Source), Before);
+            EXPECT_EQ(Source->PixelFormat(), Source == &a32 ? pf32bit : pf24bit);
+        }
+    }
 }

@@ -188,6 +188,9 @@ TEST(SeparableEngine, FastPathsMatchReference)
         {TPxSepPixels::Bits1, 203, 77, 50, 140, rfTriangle, TPxZeroSum::Div256},
         {TPxSepPixels::Bits1, 9, 9, 40, 3, rfLinear, TPxZeroSum::Div256},
         {TPxSepPixels::Bgr24, 2000, 5, 7, 5, rfLanczos3, TPxZeroSum::ShiftUnsigned},
+        // A work plane over the budget: the passes go strip by strip.
+        {TPxSepPixels::Bgr24, 400, 1500, 1500, 17, rfLanczos3, TPxZeroSum::Div256},
+        {TPxSepPixels::Bgra32, 300, 1300, 1200, 1310, rfTriangle, TPxZeroSum::Div256},
     };
     for (TPxSimd simd : {TPxSimd::Scalar, TPxSimd::Sse2, TPxSimd::Avx2}) {
         PxSeparableForceSimd(simd);
@@ -212,6 +215,13 @@ TEST(SeparableEngine, ProgressCountsBothPasses)
     ASSERT_FALSE(fast.empty());
     EXPECT_TRUE(std::is_sorted(fast.begin(), fast.end()));
     EXPECT_EQ(fast.back(), 300);
+    // Strip by strip too.
+    const EngineCase Tall{TPxSepPixels::Bgr24, 400, 1500, 1500, 17, rfTriangle, TPxZeroSum::Div256};
+    fast.clear();
+    RunEngine(Tall, true, &fast);
+    ASSERT_GT(fast.size(), 1u);
+    EXPECT_TRUE(std::is_sorted(fast.begin(), fast.end()));
+    EXPECT_EQ(fast.back(), 1500 + 17);
 }
 
 TEST(SeparableEngine, ZeroWeightSumRules)

@@ -537,6 +537,66 @@ TEST_F(ViewWindow, LargeJpegShowsReducedThenFull)
     EXPECT_EQ(View->Panel_7->text(), PictureTooBigText(20000, 20000));
 }
 
+// A picture over the bitmap limit is shown from a reduced copy of every type
+// the box load reduces: the zoom figure is of the picture's full size, the
+// note names the size in every size mode and after every zoom step, and the
+// zoom steps are steps of the full size.
+TEST_F(ViewWindow, APictureOverTheLimitShowsItsFullSizeZoomAndNote)
+{
+    const QString Note = PictureTooBigText(20000, 16000);
+    for (const char *Name : {"huge.jpg", "huge.png"}) {
+        SCOPED_TRACE(Name);
+        const QString Huge = Dir.filePath(QString::fromLatin1(Name));
+        ASSERT_TRUE(picturefiles::WriteClaimedSize(Huge, 20000, 16000));
+        Browsed[2] = Huge;
+        bool Arrived = false;
+        QEventLoop Loop;
+        View->OnFullPicture = [&] {
+            Arrived = true;
+            Loop.quit();
+        };
+        MyViewContent.SizeMode = 0;
+        ASSERT_TRUE(Show(2, QString()));
+        if (View->FullPicturePending()) {
+            QTimer::singleShot(60000, &Loop, &QEventLoop::quit);
+            Loop.exec();
+            ASSERT_TRUE(Arrived);
+        }
+        ASSERT_FALSE(View->FullPicturePending());
+        const int Held = View->Image1->Picture().Width();
+        ASSERT_GT(Held, 0);
+        ASSERT_LT(Held, 20000);
+        EXPECT_EQ(View->Panel_3->text(), QStringLiteral("20000x16000"));
+        // Fitted: the shown width against the full width, about 5 %.
+        const int Shown = View->Image1->width();
+        ASSERT_GT(Shown, 100);
+        EXPECT_EQ(View->Panel_5->text(), QString::number(qRound(Shown * 100.0 / 20000)) + "%");
+        EXPECT_EQ(View->Panel_7->text(), Note);
+        // Steps of the full size: in from about 5 % is 10 % of 20000.
+        Zoom(8);
+        EXPECT_EQ(View->Image1->width(), 2000);
+        EXPECT_EQ(View->Panel_5->text(), QStringLiteral("10%"));
+        EXPECT_EQ(View->Panel_7->text(), Note);
+        Zoom(9);
+        EXPECT_EQ(View->Image1->width(), 1000);
+        EXPECT_EQ(View->Panel_5->text(), QStringLiteral("5%"));
+        // Fitted again, and the 100 % mode is the full size.
+        Zoom(7);
+        EXPECT_EQ(View->Image1->width(), Shown);
+        EXPECT_EQ(View->Panel_7->text(), Note);
+        Zoom(10);
+        EXPECT_EQ(View->Image1->size(), QSize(20000, 16000));
+        EXPECT_EQ(View->Panel_5->text(), QStringLiteral("100%"));
+        EXPECT_EQ(View->Panel_7->text(), Note);
+        Zoom(7);
+        // A picture within the limit after it has its own figure and line.
+        MyViewContent.FileIndex = 0;
+        View->LoadAndShowPicture(QString(), false);
+        EXPECT_NE(View->Panel_7->text(), Note);
+        EXPECT_EQ(View->Panel_3->text(), QStringLiteral("40x20"));
+    }
+}
+
 } // namespace
 
 namespace {
