@@ -602,12 +602,21 @@ TEST_F(ScreenSaver, ErrorScreenSaysWhatIsMissing)
     // A picture in the program's folder is never shown in place of the user's.
     Picture("prog.bmp", 30, 20);
     QDir().mkpath(Dir.path() + "/empty");
+    // The folder is named between the quotes, whole or with its middle left out
+    // where the screen is too narrow for it.
+    const auto Names = [](const QString &Text, const QString &Folder) {
+        if (Text == Folder)
+            return true;
+        const qsizetype Gap = Text.indexOf(QChar(0x2026));
+        return Gap > 0 && Folder.startsWith(Text.left(Gap)) && Folder.endsWith(Text.mid(Gap + 1)) &&
+               Text.size() < Folder.size();
+    };
     const struct {
-        QString Folder, Said;
+        QString Folder, Before, After;
     } Cases[] = {
-        {QString(), QStringLiteral("还没有设置屏保文件夹")},
-        {Dir.path() + "/gone", QStringLiteral("屏保文件夹“%1/gone/”不存在").arg(Dir.path())},
-        {Dir.path() + "/empty", QStringLiteral("屏保文件夹“%1/empty/”中没有可浏览的图片").arg(Dir.path())},
+        {QString(), QStringLiteral("还没有设置屏保文件夹"), QString()},
+        {Dir.path() + "/gone", QStringLiteral("屏保文件夹“"), QStringLiteral("”不存在")},
+        {Dir.path() + "/empty", QStringLiteral("屏保文件夹“"), QStringLiteral("”中没有可浏览的图片")},
     };
     for (const auto &C : Cases) {
         SCOPED_TRACE(C.Folder.toStdString());
@@ -624,7 +633,14 @@ TEST_F(ScreenSaver, ErrorScreenSaysWhatIsMissing)
         Clock->Advance(200);
         EXPECT_TRUE(Form->CurrentFile.empty());
         EXPECT_EQ(Form->Pictures.Count(), 0);
-        EXPECT_EQ(Form->MissingPicturesText(), C.Said);
+        const QString Said = Form->MissingPicturesText();
+        if (C.Folder.isEmpty()) {
+            EXPECT_EQ(Said, C.Before);
+        } else {
+            ASSERT_TRUE(Said.startsWith(C.Before) && Said.endsWith(C.After)) << Said.toStdString();
+            EXPECT_TRUE(Names(Said.mid(C.Before.size(), Said.size() - C.Before.size() - C.After.size()), C.Folder + "/"))
+                << Said.toStdString();
+        }
         const TBitmap &Screen = Form->Image1->Bitmap;
         EXPECT_TRUE(WhiteIn(Screen, 210, 235));  // settings are wrong
         EXPECT_TRUE(WhiteIn(Screen, 250, 275));  // what is missing
