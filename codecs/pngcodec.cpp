@@ -33,59 +33,17 @@ void PngIgnoreWarning(png_structp, png_const_charp) {}
 
 namespace {
 
-// The stream read ahead in large pieces: libpng asks for a few bytes at a
-// time. At its end the stream is put back where libpng stopped reading.
-struct TReadAhead {
-    static constexpr size_t PieceSize = 256 * 1024;
-    TStream &Stream;
-    std::vector<uint8_t> Piece;
-    size_t At = 0, End = 0;
-
-    explicit TReadAhead(TStream &AStream) : Stream(AStream) {}
-    ~TReadAhead()
-    {
-        try {
-            if (End > At)
-                Stream.Seek(-int64_t(End - At), TSeekOrigin::soCurrent);
-        } catch (...) {
-        }
-    }
-    // Where libpng stands in the stream.
-    int64_t Position() { return Stream.GetPosition() - int64_t(End - At); }
-
-    // Length bytes into Data; false when the stream has fewer.
-    bool Read(uint8_t *Data, size_t Length)
-    {
-        while (Length > 0) {
-            if (At == End) {
-                // Small at first: a header read takes little more than the header.
-                Piece.resize(Piece.empty() ? 16 * 1024 : std::min(PieceSize, Piece.size() * 4));
-                int64_t Got = -1;
-                try {
-                    Got = Stream.Read(Piece.data(), int64_t(Piece.size()));
-                } catch (...) {
-                    Got = -1;
-                }
-                if (Got <= 0)
-                    return false;
-                At = 0;
-                End = size_t(Got);
-            }
-            const size_t Take = std::min(Length, End - At);
-            std::memcpy(Data, Piece.data() + At, Take);
-            At += Take;
-            Data += Take;
-            Length -= Take;
-        }
-        return true;
-    }
-};
-
 // Reads exactly the bytes libpng asks for; fewer end the read with an error.
 void ReadData(png_structp Png, png_bytep Data, size_t Length)
 {
-    TReadAhead *Input = static_cast<TReadAhead *>(png_get_io_ptr(Png));
-    if (!Input->Read(Data, Length))
+    TStreamReadAhead *Input = static_cast<TStreamReadAhead *>(png_get_io_ptr(Png));
+    bool Read = false;
+    try {
+        Read = Input->Read(Data, Length);
+    } catch (...) {
+        Read = false;
+    }
+    if (!Read)
         png_error(Png, "short read");
 }
 
@@ -252,7 +210,9 @@ void PngReadStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, TC
         Progress.Abort();
         return;
     }
-    TReadAhead Input(Stream);
+    // libpng asks for a few bytes at a time; small pieces at first, so that a header
+    // read takes little more than the header.
+    TStreamReadAhead Input(Stream, 16 * 1024, 256 * 1024);
     png_set_read_fn(S.Png, &Input, ReadData);
     // Image data is taken in small pieces: a file cut inside it loses only
     // the rows of its last piece, the rows before it are shown.

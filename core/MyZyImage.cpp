@@ -287,8 +287,7 @@ void SmoothResizeFrom(TBitmap &Dest, const TBitmap &Source, int Width, int Heigh
 {
     const int sw = Source.Width(), sh = Source.Height();
     const TPixelFormat Format = Source.PixelFormat();
-    if (Format == pf24bit || sw < 3 || sh < 3 || Width < 3 || Height < 3 || (Width == sw && Height == sh) ||
-        Format != pf32bit) {
+    if (Format != pf32bit || sw < 3 || sh < 3 || Width < 3 || Height < 3 || (Width == sw && Height == sh)) {
         // Nothing is converted in place, or a small copy is.
         TBitmap Copy;
         if (Format != pf24bit) {

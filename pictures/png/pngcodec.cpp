@@ -110,11 +110,9 @@ struct TChunkIDAT::TDecoder {
     TStream &Stream;
     z_stream Z{};
     bool ZlibReady = false;
-    // The stream is read ahead in large pieces, across the chunks' heads and CRCs; Position
-    // is where the decoder stands, and the stream is put back there when it is done.
-    std::vector<uint8_t> Ahead;
-    size_t AheadAt = 0, AheadEnd = 0;
-    int64_t Position = 0;
+    // The stream is read ahead in large pieces, across the chunks' heads and CRCs, and put
+    // back where the decoder stands when it is done.
+    TStreamReadAhead Input;
     uint32_t Crc = 0;
     bool StreamEnded = false;   // the stream ran out
     bool ZlibFinished = false;  // the compressed data ended
@@ -127,70 +125,29 @@ struct TChunkIDAT::TDecoder {
     uint32_t FirstCrc = 0;
 
     TDecoder(TChunkIDAT &AChunk, TStream &AStream, int64_t DataBytes)
-        : Chunk(AChunk), Stream(AStream), Ahead(size_t(std::clamp<int64_t>(DataBytes / 8, 4096, ReadAheadSize)))
+        : Chunk(AChunk), Stream(AStream), Input(AStream, PieceFor(DataBytes), PieceFor(DataBytes))
     {
     }
     ~TDecoder()
     {
         if (ZlibReady)
             inflateEnd(&Z);
-        try {
-            PutBack();
-        } catch (...) {
-        }
     }
 
-    // The stream at Position again.
-    void PutBack()
-    {
-        if (AheadEnd > AheadAt)
-            Stream.Seek(-int64_t(AheadEnd - AheadAt), TSeekOrigin::soCurrent);
-        AheadAt = AheadEnd = 0;
-    }
-
-    // Up to Count bytes at Position, in the read-ahead piece (Count 0: what it holds); an
-    // empty piece when the stream has nothing more.
-    std::pair<const uint8_t *, size_t> Take(int64_t Count)
-    {
-        if (AheadAt == AheadEnd) {
-            const int64_t Got = Stream.Read(Ahead.data(), int64_t(Ahead.size()));
-            if (Got <= 0)
-                return {nullptr, 0};
-            AheadAt = 0;
-            AheadEnd = size_t(Got);
-        }
-        const size_t N = size_t(std::min<int64_t>(Count, int64_t(AheadEnd - AheadAt)));
-        const uint8_t *At = Ahead.data() + AheadAt;
-        AheadAt += N;
-        Position += int64_t(N);
-        return {At, N};
-    }
-
-    bool TakeExact(uint8_t *Out, int Count)
-    {
-        while (Count > 0) {
-            const auto [At, N] = Take(Count);
-            if (N == 0)
-                return false;
-            std::memcpy(Out, At, N);
-            Out += N;
-            Count -= int(N);
-        }
-        return true;
-    }
+    // At most an eighth of the image data a piece.
+    static size_t PieceFor(int64_t DataBytes) { return size_t(std::clamp<int64_t>(DataBytes / 8, 4096, ReadAheadSize)); }
 
     void Start(const char *ChunkName, int32_t Size)
     {
         Crc = UpdateCrc(0xFFFFFFFFu, reinterpret_cast<const uint8_t *>(ChunkName), 4);
-        Position = Stream.GetPosition();
-        Chunk.EndPos = Position + Size;
-        DataStart = Position;
+        DataStart = Input.Position();
+        Chunk.EndPos = DataStart + Size;
         FirstEnd = Chunk.EndPos;
         FirstCrc = Crc;
         // ISA-L takes only a header zlib takes as well, with the full window (it reaches
         // back that far whatever the header says).
         uint8_t Head[2];
-        if (Size >= 2 && TakeExact(Head, 2)) {
+        if (Size >= 2 && Input.Read(Head, 2)) {
             const bool Plain = (Head[0] & 0x0F) == 8 && (Head[0] >> 4) == 7 && (Head[1] & 0x20) == 0 &&
                                (Head[0] * 256 + Head[1]) % 31 == 0;
             if (Plain) {
@@ -215,9 +172,7 @@ struct TChunkIDAT::TDecoder {
     // Back at the first IDAT's data.
     void Restart()
     {
-        PutBack();
-        Stream.SetPosition(DataStart);
-        Position = DataStart;
+        Input.MoveTo(DataStart);
         Chunk.EndPos = FirstEnd;
         Crc = FirstCrc;
         StreamEnded = false;
@@ -244,7 +199,7 @@ struct TChunkIDAT::TDecoder {
     void CheckCrc()
     {
         uint8_t Bytes[4];
-        if (!TakeExact(Bytes, 4)) {
+        if (!Input.Read(Bytes, 4)) {
             StreamEnded = true;
             return;
         }
@@ -258,20 +213,20 @@ struct TChunkIDAT::TDecoder {
     bool Feed()
     {
         for (;;) {
-            if (Position >= Chunk.EndPos) {
+            if (Input.Position() >= Chunk.EndPos) {
                 CheckCrc();
                 uint8_t Head[8];
-                if (StreamEnded || !TakeExact(Head, 8)) {
+                if (StreamEnded || !Input.Read(Head, 8)) {
                     StreamEnded = true;
                     return false;
                 }
                 if (std::memcmp(Head + 4, "IDAT", 4) != 0)
                     Raise<EPNGMissingMultipleIDAT>(pngtexts::EPNGMissingMultipleIDATText);
                 Crc = UpdateCrc(0xFFFFFFFFu, Head + 4, 4);
-                Chunk.EndPos = Position + int64_t(ReadBE32(Head));
+                Chunk.EndPos = Input.Position() + int64_t(ReadBE32(Head));
                 continue;
             }
-            const auto [At, Got] = Take(Chunk.EndPos - Position);
+            const auto [At, Got] = Input.Take(Chunk.EndPos - Input.Position());
             if (Got == 0) {
                 StreamEnded = true;
                 return false;
@@ -350,8 +305,8 @@ struct TChunkIDAT::TDecoder {
     // the stream then stands after it.
     void Finish()
     {
-        while (!StreamEnded && Position < Chunk.EndPos) {
-            const auto [At, Got] = Take(Chunk.EndPos - Position);
+        while (!StreamEnded && Input.Position() < Chunk.EndPos) {
+            const auto [At, Got] = Input.Take(Chunk.EndPos - Input.Position());
             if (Got == 0)
                 StreamEnded = true;
             else
@@ -359,7 +314,7 @@ struct TChunkIDAT::TDecoder {
         }
         if (!StreamEnded)
             CheckCrc();
-        PutBack();
+        Input.PutBack();
     }
 };
 

@@ -442,3 +442,61 @@ void TStringStream::WriteString(const AnsiString &AString)
 {
     Write(AString.data(), int64_t(AString.size()));
 }
+
+TStreamReadAhead::TStreamReadAhead(TStream &Stream, size_t FirstPiece, size_t MostPiece)
+    : FStream(Stream), FFirst(std::max<size_t>(1, FirstPiece)), FMost(std::max(FFirst, MostPiece)),
+      FPosition(Stream.GetPosition())
+{
+}
+
+TStreamReadAhead::~TStreamReadAhead()
+{
+    try {
+        PutBack();
+    } catch (...) {
+    }
+}
+
+std::pair<const uint8_t *, size_t> TStreamReadAhead::Take(int64_t Count)
+{
+    if (FAt == FEnd) {
+        FPiece.resize(FPiece.empty() ? FFirst : std::min(FMost, FPiece.size() * 4));
+        const int64_t Got = FStream.Read(FPiece.data(), int64_t(FPiece.size()));
+        if (Got <= 0)
+            return {nullptr, 0};
+        FAt = 0;
+        FEnd = size_t(Got);
+    }
+    const size_t N = size_t(std::clamp<int64_t>(Count, 0, int64_t(FEnd - FAt)));
+    const uint8_t *At = FPiece.data() + FAt;
+    FAt += N;
+    FPosition += int64_t(N);
+    return {At, N};
+}
+
+bool TStreamReadAhead::Read(uint8_t *Out, size_t Count)
+{
+    while (Count > 0) {
+        const auto [At, N] = Take(int64_t(Count));
+        if (N == 0)
+            return false;
+        std::memcpy(Out, At, N);
+        Out += N;
+        Count -= N;
+    }
+    return true;
+}
+
+void TStreamReadAhead::PutBack()
+{
+    if (FEnd > FAt)
+        FStream.Seek(-int64_t(FEnd - FAt), TSeekOrigin::soCurrent);
+    FAt = FEnd = 0;
+}
+
+void TStreamReadAhead::MoveTo(int64_t Pos)
+{
+    FAt = FEnd = 0;
+    FStream.SetPosition(Pos);
+    FPosition = Pos;
+}

@@ -4,6 +4,7 @@
 #include <QString>
 #include <cerrno>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 enum class TSeekOrigin { soBeginning = 0, soCurrent = 1, soEnd = 2 };
@@ -154,4 +155,32 @@ public:
     // Up to Count bytes from the position.
     AnsiString ReadString(int64_t Count);
     void WriteString(const AnsiString &AString);
+};
+
+// A stream read ahead in large pieces for a reader that asks for a few bytes at a
+// time. Pieces start at FirstPiece bytes and grow fourfold up to MostPiece. Position
+// is where the reader stands; PutBack (and the end of the object) seeks the stream
+// back there.
+class TStreamReadAhead {
+public:
+    TStreamReadAhead(TStream &Stream, size_t FirstPiece, size_t MostPiece);
+    ~TStreamReadAhead();
+    TStreamReadAhead(const TStreamReadAhead &) = delete;
+    TStreamReadAhead &operator=(const TStreamReadAhead &) = delete;
+
+    // Up to Count bytes where they lie in the piece; none when the stream has nothing more.
+    std::pair<const uint8_t *, size_t> Take(int64_t Count);
+    // Exactly Count bytes into Out; false when the stream has fewer.
+    bool Read(uint8_t *Out, size_t Count);
+    int64_t Position() const { return FPosition; }
+    // The stream at Position, the piece let go.
+    void PutBack();
+    // The reader at Pos of the stream.
+    void MoveTo(int64_t Pos);
+
+private:
+    TStream &FStream;
+    std::vector<uint8_t> FPiece;
+    size_t FFirst, FMost, FAt = 0, FEnd = 0;
+    int64_t FPosition = 0;
 };
