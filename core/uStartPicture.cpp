@@ -40,14 +40,13 @@ struct TStartPicture {
 // The reduction a decode for Box makes: the JPEG's scale, the PNG's whole
 // factor (the largest that leaves it covering the box on one side); 1 for a
 // picture under twice the box either way.
-int ReductionFor(int Route, int Width, int Height, QSize Box)
+int ReductionFor(const TStartPicture &P, QSize Box)
 {
-    if (Route == StartRouteJpeg)
-        return JpegScaleForBox(Width, Height, Box.width(), Box.height());
-    return std::max({1, Width / std::max(1, Box.width()), Height / std::max(1, Box.height())});
+    const int W = P.HeaderWidth, H = P.HeaderHeight;
+    if (P.Route == StartRouteJpeg)
+        return JpegScaleForBox(W, H, Box.width(), Box.height());
+    return std::max({1, W / std::max(1, Box.width()), H / std::max(1, Box.height())});
 }
-
-int ReductionFor(const TStartPicture &P, QSize Box) { return ReductionFor(P.Route, P.HeaderWidth, P.HeaderHeight, Box); }
 
 std::mutex StartPictureLock;
 std::unique_ptr<TStartPicture> StartPending;
