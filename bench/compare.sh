@@ -150,6 +150,9 @@ CASES=(
   # running one shows the picture; after each run it is handed a plain picture of another
   # colour, so that the marker is off the screen at the next launch of either side.
   "screen-handover-feh|@pollhandover $build/bin/Ovix {IN}|@poll feh -F {IN}"
+  # The toolkit's floor: a bare widgets window filling the screen in the marker colour (bench/
+  # qtfloor, no picture read), beside feh showing FILE; no start of ours can be faster.
+  "screen-floor-feh|@poll $build/bench/qtfloor ff00ff {IN}|@poll feh -F {IN}"
 )
 
 best_ms() {  # best wall time of RUNS runs of a shell command, in ms
