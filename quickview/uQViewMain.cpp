@@ -145,8 +145,10 @@ int OvixQViewMain(int argc, char **argv)
     View.StartFile = Start.File;
     View.StartEntry = Start.Entry;
     View.ListenForHandOver();
-    if (!Start.File.isEmpty())
+    if (!Start.File.isEmpty()) {
         View.ImageCC1->DraftNextScale();
+        View.BannerAfterFirstPaint = true;
+    }
     if (StartAhead.joinable())
         StartAhead.join();
     TraceStartupStep("window made");
