@@ -61,9 +61,12 @@ void TBackingStoreWarmer::Finish()
             Object->removeEventFilter(this);
 }
 
-bool TBackingStoreWarmer::eventFilter(QObject *, QEvent *Event)
+bool TBackingStoreWarmer::eventFilter(QObject *Watched, QEvent *Event)
 {
-    if (Event->type() == QEvent::Expose || Event->type() == QEvent::UpdateRequest)
+    // The store is synchronised, and may be made anew, at an expose, an update
+    // request or a resize the window system makes.
+    const QEvent::Type Type = Event->type();
+    if (Type == QEvent::Expose || Type == QEvent::UpdateRequest || (Type == QEvent::Resize && Watched->isWindowType()))
         Finish();
     return false;
 }
