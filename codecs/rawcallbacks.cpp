@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -427,7 +428,8 @@ bool RawShrinkImage(uint16_t *Image, int Width, int Height, int Shift)
         return false;
     const std::vector<TSpan> Cols = Spans(Width, W2), Rows = Spans(Height, H2);
     const double Q = 3.27685 / ((double(Width) / W2 + 1) * (double(Height) / H2 + 1));
-    static thread_local std::array<std::array<int, 128>, 128> P;
+    // On the heap: a table this size kept per thread would be cleared for every thread the program starts.
+    std::vector<std::array<int, 128>> P(128);
     for (int a = 0; a < 128; ++a)
         for (int b = 0; b < 128; ++b) {
             const int V = int(a * b * Q);

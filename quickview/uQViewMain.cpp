@@ -15,6 +15,7 @@
 #include "platform/files/UserPath.h"
 #include "platform/forms/StartupAhead.h"
 #include "platform/forms/StartupTrace.h"
+#include "platform/graphics/BackingStoreWarmer.h"
 #include "quickview/uQViewServices.h"
 #include "quickview/uViewLib.h"
 #include "quickview/uViewMain.h"
@@ -23,6 +24,7 @@
 #include <QFileInfo>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 #include <cstdlib>
 #include <memory>
 #include <thread>
@@ -131,12 +133,22 @@ int OvixQViewMain(int argc, char **argv)
     // What earlier runs' kills left beside the pictures.
     RemoveLeftTempFiles();
     TfmView View;
+    // Made ahead of its showing: the memory its first paint fills is touched
+    // meanwhile on a thread of its own.
+    std::unique_ptr<TBackingStoreWarmer> Warmer;
+    if (const QScreen *Screen = QGuiApplication::primaryScreen()) {
+        View.winId();
+        Warmer = std::make_unique<TBackingStoreWarmer>(View.backingStore(), Screen->size(),
+                                                       QList<QObject *>{&View, View.windowHandle()});
+    }
     InstallQViewWindow(View);
     View.StartFile = Start.File;
     View.StartEntry = Start.Entry;
     View.ListenForHandOver();
-    if (!Start.File.isEmpty())
+    if (!Start.File.isEmpty()) {
         View.ImageCC1->DraftNextScale();
+        View.BannerAfterFirstPaint = true;
+    }
     if (StartAhead.joinable())
         StartAhead.join();
     TraceStartupStep("window made");

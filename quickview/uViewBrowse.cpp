@@ -16,6 +16,7 @@
 #include "quickview/uMyZyShellList.h"
 #include "quickview/uViewLib.h"
 #include "controls/uFrmFlash.h"
+#include "platform/forms/StartupTrace.h"
 #include "platform/rtl/SysUtils.h"
 
 #include <QDateTime>
@@ -31,6 +32,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <cmath>
+#include <utility>
 
 using namespace QView;
 
@@ -368,8 +370,19 @@ void TfmView::LoaderComplete(const std::shared_ptr<TLoadResult> &R)
     FModified = false;
     FTurnTags.clear();
     NotebookPropertyPageChanged();
-    if (RedrawBanner)
+    const bool PictureShown = R->Ok && !R->Flash;
+    if (RedrawBanner && PictureShown && std::exchange(BannerAfterFirstPaint, false)) {
+        // The picture reaches the screen first; a later load draws the banner itself.
+        FBannerDeferred = true;
+        FBannerDeferredFull = FBannerFullRedraw;
+        AfterNextPaint(ImageCC1, [this] {
+            if (std::exchange(FBannerDeferred, false) && RedrawBanner)
+                RedrawBanner(FIndex, FBannerDeferredFull);
+        });
+    } else if (RedrawBanner) {
+        FBannerDeferred = false;
         RedrawBanner(FIndex, FBannerFullRedraw);
+    }
     FBannerFullRedraw = false;
     emit LoadDone();
 }

@@ -272,6 +272,9 @@ public:
     std::function<int()> OnAskSaveChanges;
     // The thumbnail banner: redraw around Index (Full: all of it).
     std::function<void(int Index, bool Full)> RedrawBanner;
+    // Set at the start: the next picture shown is painted before the banner
+    // around it is drawn.
+    bool BannerAfterFirstPaint = false;
 
     // Size text of a file size in bytes: "1 KB" below 1024, else whole KB
     // with thousands separators.
@@ -329,6 +332,8 @@ private:
     bool FBusy = false;
     QString FSizeText;
     bool FBannerFullRedraw = false;
+    // A banner redraw waiting for the picture's first paint (Full as asked).
+    bool FBannerDeferred = false, FBannerDeferredFull = false;
     bool FPropertyChanging = false;
     std::unique_ptr<QTemporaryDir> FExtractDir;
     TViewWorker bgShowImage;

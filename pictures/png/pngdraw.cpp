@@ -1,6 +1,7 @@
 // Drawing, bitmap exchange, clipboard, pixel access and resizing of TPngPicture.
 #include "pictures/png/pngpicture.h"
 #include "pictures/png/pngprivate.h"
+#include "platform/rtl/LargeBlocks.h"
 #include "processing/imageproc/pixkitproc_clipboard.h"
 
 #include <QClipboard>
@@ -114,11 +115,11 @@ public:
             // width holds Shrink x Shrink samples of 255.
             const size_t Samples = size_t(FDest.Width()) * size_t(FDest.Height()) * 3;
             if (FShrink <= 16)
-                FBlockSums16.assign(Samples, 0);
+                AssignZeros(FBlockSums16, Samples);
             else if (FShrink <= 4096)
-                FBlockSums32.assign(Samples, 0);
+                AssignZeros(FBlockSums32, Samples);
             else
-                FBlockSums64.assign(Samples, 0);
+                AssignZeros(FBlockSums64, Samples);
         } else if (FShrink > 1) {
             FSums.assign(size_t(FDest.Width()) * 3, 0);
         }
@@ -242,6 +243,13 @@ private:
     };
 
     int64_t OutSide(int64_t Side) const { return (Side + FShrink - 1) / FShrink; }
+
+    // Count zeros, their pages first touched where the passes add to them.
+    template <typename T>
+    static void AssignZeros(std::vector<T, TZeroedAllocator<T>> &Sums, size_t Count)
+    {
+        Sums = std::vector<T, TZeroedAllocator<T>>(Count);
+    }
 
     void AddToBlock(size_t At, const uint8_t *Pixel)
     {
@@ -381,9 +389,9 @@ private:
     std::vector<uint8_t> FRow;
     std::vector<uint64_t> FSums;
     // Interlaced and shrunk: the sums of every output sample, narrow while they fit.
-    std::vector<uint16_t> FBlockSums16;
-    std::vector<uint32_t> FBlockSums32;
-    std::vector<uint64_t> FBlockSums64;
+    std::vector<uint16_t, TZeroedAllocator<uint16_t>> FBlockSums16;
+    std::vector<uint32_t, TZeroedAllocator<uint32_t>> FBlockSums32;
+    std::vector<uint64_t, TZeroedAllocator<uint64_t>> FBlockSums64;
 };
 
 // Rows with their alpha into a 32-bit bitmap (straight alpha, transparent pixels white), as

@@ -34,9 +34,10 @@ int ButtonReceivers(const QObject *Button)
 
 // Menus, tool bars, tool buttons and action groups connect to the actions
 // they hold for their own work. How many connections each adds is measured
-// once on throw-away objects, so that only the window's handlers are counted.
+// once on throw-away objects, so that only the window's handlers are counted;
+// a tool bar (whose making loads the style's icons) only when a window has one.
 struct TOwnConnections {
-    int Menu = 0, ToolBar = 0, ToolButton = 0, Widget = 0, Group = 0;
+    int Menu = 0, ToolButton = 0, Widget = 0, Group = 0;
     int Button = 0;  // a tool button's connections to itself
 };
 
@@ -59,12 +60,6 @@ const TOwnConnections &OwnConnections()
             C.ToolButton = ActionReceivers(&Action) - Base;
         }
         {
-            QToolBar Bar;
-            Bar.addAction(&Action);
-            C.ToolBar = ActionReceivers(&Action) - Base - C.ToolButton;
-            Bar.removeAction(&Action);
-        }
-        {
             QWidget Plain;
             Plain.addAction(&Action);
             C.Widget = ActionReceivers(&Action) - Base;
@@ -81,6 +76,20 @@ const TOwnConnections &OwnConnections()
     return Counts;
 }
 
+int ToolBarConnections()
+{
+    static const int Count = [] {
+        QAction Action;
+        const int Base = ActionReceivers(&Action);
+        QToolBar Bar;
+        Bar.addAction(&Action);
+        const int Added = ActionReceivers(&Action) - Base - OwnConnections().ToolButton;
+        Bar.removeAction(&Action);
+        return Added;
+    }();
+    return Count;
+}
+
 int OwnConnectionsOf(const QAction *Action)
 {
     const TOwnConnections &C = OwnConnections();
@@ -91,7 +100,7 @@ int OwnConnectionsOf(const QAction *Action)
         else if (qobject_cast<const QToolButton *>(Holder))
             Count += C.ToolButton;
         else if (qobject_cast<const QToolBar *>(Holder))
-            Count += C.ToolBar;
+            Count += ToolBarConnections();
         else if (qobject_cast<const QWidget *>(Holder))
             Count += C.Widget;
     }

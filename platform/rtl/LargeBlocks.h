@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <new>
+#include <utility>
 #include <sys/mman.h>
 
 constexpr size_t LargeBlockHugePage = size_t(2) << 20;
@@ -37,3 +39,40 @@ inline void *AllocateLargeBlock(size_t Bytes) noexcept
         AdviseHugePages(P, Rounded);
     return P;
 }
+
+// A vector allocator for zeroed memory: calloc leaves fresh pages untouched,
+// which are zero already, and a large block is asked for in huge pages before
+// its first touch. Elements made without a value keep calloc's zero bytes.
+template <typename T>
+struct TZeroedAllocator {
+    using value_type = T;
+    TZeroedAllocator() = default;
+    template <typename U>
+    TZeroedAllocator(const TZeroedAllocator<U> &) noexcept
+    {
+    }
+    T *allocate(size_t Count)
+    {
+        void *P = std::calloc(Count ? Count : 1, sizeof(T));
+        if (!P)
+            throw std::bad_alloc();
+        if (Count * sizeof(T) >= LargeBlockMinimum)
+            AdviseHugePages(P, Count * sizeof(T));
+        return static_cast<T *>(P);
+    }
+    void deallocate(T *P, size_t) noexcept { std::free(P); }
+    template <typename U>
+    void construct(U *) noexcept
+    {
+    }
+    template <typename U, typename... TArgs>
+    void construct(U *P, TArgs &&...Args)
+    {
+        ::new (static_cast<void *>(P)) U(std::forward<TArgs>(Args)...);
+    }
+    template <typename U>
+    bool operator==(const TZeroedAllocator<U> &) const noexcept
+    {
+        return true;
+    }
+};

@@ -207,6 +207,29 @@ TEST_F(ViewBrowse, AVanishedFileIsSkippedAndTheBannerRedrawnWhole)
     EXPECT_TRUE(View.Caption().startsWith(QStringLiteral("0/0  ")));
 }
 
+// At the start the picture is painted before the banner around it is drawn,
+// once, around the picture shown then; later loads draw it at once.
+TEST_F(ViewBrowse, TheStartBannerFollowsThePicturesFirstPaint)
+{
+    for (const char *N : {"p1.png", "p2.png", "p3.png"})
+        WritePng(D + N, 20, 20);
+    QList<int> Drawn;
+    QEventLoop Loop;
+    View.RedrawBanner = [&](int Index, bool) {
+        Drawn.append(Index);
+        Loop.quit();
+    };
+    View.BannerAfterFirstPaint = true;
+    ASSERT_TRUE(Open(D + "p2.png"));
+    EXPECT_TRUE(Drawn.isEmpty());
+    QTimer::singleShot(20000, &Loop, &QEventLoop::quit);
+    if (Drawn.isEmpty())
+        Loop.exec();
+    EXPECT_EQ(Drawn, QList<int>{1});
+    ASSERT_TRUE(Page(2));
+    EXPECT_EQ(Drawn, QList<int>({1, 2}));
+}
+
 // A file that does not decode shows an empty picture, its position and a
 // note; a JPEG cut short shows what could be read, with a note at the top.
 TEST_F(ViewBrowse, DamagedFilesShowTheirPositionAndANote)

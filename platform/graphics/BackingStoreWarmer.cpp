@@ -1,0 +1,72 @@
+#include "platform/graphics/BackingStoreWarmer.h"
+
+#include <QBackingStore>
+#include <QEvent>
+#include <QImage>
+#include <QPaintDevice>
+#include <cstdint>
+#include <sys/mman.h>
+#include <unistd.h>
+#include <utility>
+
+namespace {
+
+// Maps the pages of [First, Last) writable in one call where the system can,
+// then reads one byte of each (the mapping alone leaves a fault per page on
+// some virtual machines).
+void TouchPages(uintptr_t First, uintptr_t Last, uintptr_t Page)
+{
+#ifdef MADV_POPULATE_WRITE
+    ::madvise(reinterpret_cast<void *>(First), Last - First, MADV_POPULATE_WRITE);
+#endif
+    volatile unsigned char Sum = 0;
+    for (uintptr_t P = First; P < Last; P += Page)
+        Sum = Sum + *reinterpret_cast<const volatile unsigned char *>(P);
+}
+
+} // namespace
+
+TBackingStoreWarmer::TBackingStoreWarmer(QBackingStore *Store, QSize Size, const QList<QObject *> &Watched)
+{
+    if (!Store || Size.isEmpty())
+        return;
+    Store->resize(Size);
+    QPaintDevice *Device = Store->paintDevice();
+    if (!Device || Device->devType() != QInternal::Image)
+        return;
+    const auto *Image = static_cast<const QImage *>(Device);
+    const long PageSize = ::sysconf(_SC_PAGESIZE);
+    const uintptr_t Page = PageSize > 0 ? uintptr_t(PageSize) : 4096;
+    const auto Bits = reinterpret_cast<uintptr_t>(Image->constBits());
+    const uintptr_t First = (Bits + Page - 1) & ~(Page - 1);
+    const uintptr_t Last = (Bits + uintptr_t(Image->sizeInBytes())) & ~(Page - 1);
+    if (!Bits || Last <= First)
+        return;
+    for (QObject *Object : Watched)
+        if (Object) {
+            Object->installEventFilter(this);
+            FWatched.append(Object);
+        }
+    FThread = std::thread(TouchPages, First, Last, Page);
+}
+
+TBackingStoreWarmer::~TBackingStoreWarmer() { Finish(); }
+
+void TBackingStoreWarmer::Finish()
+{
+    if (FThread.joinable())
+        FThread.join();
+    for (const QPointer<QObject> &Object : std::exchange(FWatched, {}))
+        if (Object)
+            Object->removeEventFilter(this);
+}
+
+bool TBackingStoreWarmer::eventFilter(QObject *Watched, QEvent *Event)
+{
+    // The store is synchronised, and may be made anew, at an expose, an update
+    // request or a resize the window system makes.
+    const QEvent::Type Type = Event->type();
+    if (Type == QEvent::Expose || Type == QEvent::UpdateRequest || (Type == QEvent::Resize && Watched->isWindowType()))
+        Finish();
+    return false;
+}
