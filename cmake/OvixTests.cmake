@@ -54,7 +54,11 @@ function(ovix_add_test name)
   # an empty configuration folder (a scanner test points it at its own).
   set(sane_none ${CMAKE_BINARY_DIR}/tests/sane-none)
   file(MAKE_DIRECTORY ${sane_none})
-  set(env "QT_QPA_PLATFORM=offscreen;CUPS_SERVER=/nonexistent/ovix-tests-cups.sock;SANE_CONFIG_DIR=${sane_none};LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0;ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1${T_ASAN};UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+  # The sanitizer's __tls_get_addr hook guesses the bounds of a loaded module's
+  # thread data and, when a block starts 16 bytes into a page, reads its own chunk
+  # header as them: the leak scan at exit then faults ("Tracer caught signal 11").
+  # Without the hook those blocks are still scanned as the dynamic linker's memory.
+  set(env "QT_QPA_PLATFORM=offscreen;CUPS_SERVER=/nonexistent/ovix-tests-cups.sock;SANE_CONFIG_DIR=${sane_none};LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0;ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:intercept_tls_get_addr=0${T_ASAN};UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
   math(EXPR last "${shards} - 1")
   foreach(i RANGE ${last})
     math(EXPR number "${i} + 1")
