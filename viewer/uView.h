@@ -487,6 +487,7 @@ public:
     void QuickPanelsAfterNextFrame();
     bool QuickPanelsAwaitFrame = false;
     bool QuickPanelsAsked = false;
+    bool QuickPanelsAwaitWhole = false;
     void BuildQuickEffectPanel(const QString &Section, QListWidget *List, bool WithUserList);
     // Runs the item's effect on the picture or the selection, as one undo step.
     void lvBaseToolsMouseDown(QListWidget *List, QListWidgetItem *Item);

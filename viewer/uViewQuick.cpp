@@ -212,6 +212,11 @@ void TfmView::RzPageControl1Change()
     QListWidget *List = VisibleQuickList();
     if (!List)
         return;
+    // An empty list waits for the whole picture on its way rather than show
+    // the stand-in's samples until then.
+    QuickPanelsAwaitWhole = FFullPending && List->count() == 0;
+    if (QuickPanelsAwaitWhole)
+        return;
     const int Page = NotebookProperty->currentIndex();
     const int Tab = RzPageControl[Page]->currentIndex();
     const int Key = Page * 10 + Tab;
