@@ -117,9 +117,10 @@ TfmView::TfmView(TViewHost *Host_, QWidget *Parent) : TForm(Parent), Host(Host_)
     CreateToolCommands();
     CreateWebCommands();
     if (AfterFrame) {
-        // The hidden pages are neither made nor laid out before the picture shows.
+        // The hidden pages are neither made nor laid out before the picture shows;
+        // queued once more, after what the frame's paint queued.
         BuildPropertyPage(StartPropertyPage());
-        AfterNextPaint(this, [this] { EnsurePropertyPages(); });
+        AfterNextPaint(this, [this] { QTimer::singleShot(0, this, [this] { EnsurePropertyPages(); }); });
     } else {
         EnsurePropertyPages();
     }
