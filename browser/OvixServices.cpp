@@ -100,20 +100,7 @@ void PaintViewPanels(TfmView *View, TColor Panel, TColor Text)
 {
     if (!View || fmView != View)
         return;
-    const QColor P = TColorToQColor(Panel), T = TColorToQColor(Text);
-    auto Paint = [&](QWidget *W, bool WithText) {
-        if (!W)
-            return;
-        QPalette Pal = W->palette();
-        Pal.setColor(QPalette::Window, P);
-        if (WithText)
-            Pal.setColor(QPalette::WindowText, T);
-        W->setPalette(Pal);
-        W->setAutoFillBackground(true);
-    };
-    Paint(View->PanelView, false);
-    for (QTabWidget *Page : View->RzPageControl)
-        Paint(Page, true);
+    View->PaintPanels(TColorToQColor(Panel), TColorToQColor(Text));
 }
 
 // Skins: the main window loads the stored one, serves the view window's skin
@@ -163,10 +150,13 @@ TfmView *InstallOvixWindows(TfmMain &Main, TfmView *StartView)
     // The settings are read by now.
     SaveQualityLevel = OvixConfig.SaveQuality;
     TfmView *View = StartView;
-    if (View)
+    if (View) {
+        // The main window's wiring reaches every page of the panel.
+        View->EnsurePropertyPages();
         View->AttachHost(Main);
-    else
+    } else {
         View = InstallViewWindow(&Main);
+    }
     TraceStartupStep("view window made");
     InstallViewToolCommands(Main, View);
     InstallMainPanels(Main, View);

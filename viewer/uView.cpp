@@ -17,6 +17,7 @@
 #include "processing/effects/uEffFilter.h"
 #include "processing/effects/uZyCEffect.h"
 #include "platform/forms/Named.h"
+#include "platform/forms/StartupTrace.h"
 
 #include <QAction>
 #include <QApplication>
@@ -80,6 +81,12 @@ QStringList ListFolderPictureFiles(const QString &FileName, TFolderSort Sort, bo
     return CollectFolderPictures(QFileInfo(FileName).absolutePath(), Options);
 }
 
+// The right-hand panel's page a window opens on.
+int StartPropertyPage()
+{
+    return OvixConfig.NavIndex >= 1 && OvixConfig.NavIndex <= 6 ? OvixConfig.NavIndex : 0;
+}
+
 const char *const PageNames[7] = {"Exif", "照片修复", "相框娱乐", "人像美容", "影楼效果", "风格特效", "PS滤镜"};
 const char *const PageButtonCaptions[7] = {"EXIF", "照片修复", "相框娱乐", "人像美容", "影楼效果", "风格特效", "PS滤镜"};
 
@@ -90,7 +97,8 @@ TfmView::TfmView(TViewHost *Host_, QWidget *Parent) : TForm(Parent), Host(Host_)
     setObjectName(QStringLiteral("fmView"));
     SetCaption(QStringLiteral("Ovix彩图坊"));
     resize(1000, 648);
-    if (std::exchange(NextQuickPanelsAfterFrame, false))
+    const bool AfterFrame = std::exchange(NextQuickPanelsAfterFrame, false);
+    if (AfterFrame)
         QuickPanelsAfterNextFrame();
     CreateMenus();
     CreateControls();
@@ -108,6 +116,14 @@ TfmView::TfmView(TViewHost *Host_, QWidget *Parent) : TForm(Parent), Host(Host_)
     CreateTimerActions();
     CreateToolCommands();
     CreateWebCommands();
+    if (AfterFrame) {
+        // The hidden pages are neither made nor laid out before the picture shows;
+        // queued once more, after what the frame's paint queued.
+        BuildPropertyPage(StartPropertyPage());
+        AfterNextPaint(this, [this] { QTimer::singleShot(0, this, [this] { EnsurePropertyPages(); }); });
+    } else {
+        EnsurePropertyPages();
+    }
     for (QObject *Watched : std::initializer_list<QObject *>{PaintBox1, Image1, ImageGif, ImagePaste, ImageLeft, ImageRight,
                                                              ScrollBoxView->viewport(), ScrollBoxContent})
         Watched->installEventFilter(this);
@@ -125,6 +141,46 @@ TfmView::~TfmView()
     CancelFullPicture();
     if (fmView == this)
         fmView = nullptr;
+}
+
+void TfmView::AddPageBuilder(int Page, std::function<void()> Build)
+{
+    FPageBuilders[Page].push_back(std::move(Build));
+}
+
+void TfmView::BuildPropertyPage(int Page)
+{
+    if (Page < 0 || Page >= 7 || FPageBuilders[Page].empty())
+        return;
+    for (const std::function<void()> &Build : std::exchange(FPageBuilders[Page], {}))
+        Build();
+    if (Page >= 1 && Page <= 5 && FPanelColor.isValid())
+        PaintPanels(FPanelColor, FPanelText);
+}
+
+void TfmView::EnsurePropertyPages()
+{
+    for (int Page = 0; Page < 7; ++Page)
+        BuildPropertyPage(Page);
+}
+
+void TfmView::PaintPanels(const QColor &Panel, const QColor &Text)
+{
+    FPanelColor = Panel;
+    FPanelText = Text;
+    auto Paint = [&](QWidget *W, bool WithText) {
+        if (!W)
+            return;
+        QPalette Pal = W->palette();
+        Pal.setColor(QPalette::Window, Panel);
+        if (WithText)
+            Pal.setColor(QPalette::WindowText, Text);
+        W->setPalette(Pal);
+        W->setAutoFillBackground(true);
+    };
+    Paint(PanelView, false);
+    for (QTabWidget *Page : RzPageControl)
+        Paint(Page, true);
 }
 
 QAction *TfmView::ZoomAction(QMenu *Menu, const QString &Caption, int Tag)
@@ -360,14 +416,19 @@ void TfmView::CreateControls()
     NavColumn->setSpacing(2);
     NotebookProperty = Named(new QStackedWidget(PanelProperty), "NotebookProperty");
     NotebookProperty->setFrameShape(QFrame::StyledPanel);
+    // A page is made before it shows.
+    connect(NotebookProperty, &QStackedWidget::currentChanged, this, [this](int Page) { BuildPropertyPage(Page); });
     for (int Page = 0; Page < 7; ++Page) {
         auto *PageWidget = new QWidget;
         PageWidget->setObjectName(QString::fromUtf8(PageNames[Page]));
         PageWidget->setWindowTitle(QString::fromUtf8(PageNames[Page]));
         auto *PageLayout = new QVBoxLayout(PageWidget);
-        auto *Title = new QLabel(QString::fromUtf8(PageNames[Page]), PageWidget);
-        Title->setStyleSheet(QStringLiteral("font-weight: bold;"));
-        PageLayout->addWidget(Title);
+        // The effect pages' tab controls fill them whole (uViewQuick.cpp).
+        if (Page == 0 || Page == 6) {
+            auto *Title = new QLabel(QString::fromUtf8(PageNames[Page]), PageWidget);
+            Title->setStyleSheet(QStringLiteral("font-weight: bold;"));
+            PageLayout->addWidget(Title);
+        }
         PageLayout->addStretch(1);
         NotebookProperty->addWidget(PageWidget);
         auto *Button = new QToolButton(PanelNav);
@@ -522,7 +583,7 @@ bool TfmView::ShowViewWindow(int Index, const QString &FileName)
     try {
         ExitMode = ExitCommitted ? 0 : (StartPath.isEmpty() ? 0 : 2);
         SetUsageFlag(2);
-        const int Nav = OvixConfig.NavIndex >= 1 && OvixConfig.NavIndex <= 6 ? OvixConfig.NavIndex : 0;
+        const int Nav = StartPropertyPage();
         bsBtn[Nav]->setChecked(true);
         NotebookProperty->setCurrentIndex(GetTag(bsBtn[Nav]));
 

@@ -27,6 +27,7 @@
 #include "effects/uEffectLibrary.h"
 #include "viewer/uUndoList.h"
 
+#include <QColor>
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QRect>
@@ -38,6 +39,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 class QAction;
 class TFrameAd;
@@ -485,6 +487,7 @@ public:
     void QuickPanelsAfterNextFrame();
     bool QuickPanelsAwaitFrame = false;
     bool QuickPanelsAsked = false;
+    bool QuickPanelsAwaitWhole = false;
     void BuildQuickEffectPanel(const QString &Section, QListWidget *List, bool WithUserList);
     // Runs the item's effect on the picture or the selection, as one undo step.
     void lvBaseToolsMouseDown(QListWidget *List, QListWidgetItem *Item);
@@ -495,13 +498,20 @@ public:
     // Tool command Number (400 and up); true only when it changed the bitmap.
     bool RunToolCommand(TBitmap &Bitmap, const QString &Parameter, int Number);
     // The tool button or menu item that tool command Number presses, if any.
-    QObject *ToolCommandControl(int Number) const;
+    QObject *ToolCommandControl(int Number);
     // Presses Control once the current click is done (or hands it to the
     // test hook).
     void PressToolControl(QObject *Control);
     std::function<void(QObject *Control)> OnPressToolControl;
     QListWidget *VisibleQuickList() const;
     QTabWidget *RzPageControl[6] = {};
+    // The right-hand panel's pages are made by their builders: all of them with
+    // the window, or, in the window of a start with a picture, the page it opens
+    // on with the window and the others after its first frame (or as soon as
+    // anything reaches them).
+    void EnsurePropertyPages();
+    // The panels' and the effect pages' skin colours, kept for pages made later.
+    void PaintPanels(const QColor &Panel, const QColor &Text);
     std::unique_ptr<TZyCEffect> QuickEffect;
     int QuickPanelKey = 0;
     // The shown picture's version (a load, an edit, undo, redo, 原图) and the one
@@ -747,11 +757,18 @@ private:
     void CreateNavigationCommands();
     void CreateEffectMenus();
     void CreateQuickEffectPanels();
+    void CreateQuickEffectPage(int Page);
+    void CreatePropertyPage();
+    void CreatePSFilterPage();
     void CreateRetouchCommands();
     void CreateGifCommands();
     void CreatePSFilterCommands();
     void CreateTimerActions();
     void BuildPSFilterItems();
+    void AddPageBuilder(int Page, std::function<void()> Build);
+    void BuildPropertyPage(int Page);
+    std::vector<std::function<void()>> FPageBuilders[7];
+    QColor FPanelColor, FPanelText;
     class QTreeWidgetItem *FLastPSNode = nullptr;
     bool FPSTreeQuiet = false;
     QRect FNormalGeometry;

@@ -258,6 +258,12 @@ void TfmView::CreateFileMenu()
     CreatePrintCommands();
 
     // The metadata page of the right-hand panel.
+    AddPageBuilder(GetTag(bsBtn[0]), [this] { CreatePropertyPage(); });
+    connect(NotebookProperty, &QStackedWidget::currentChanged, this, [this] { NotebookPropertyPageChanged(); });
+}
+
+void TfmView::CreatePropertyPage()
+{
     QWidget *Page = NotebookProperty->widget(GetTag(bsBtn[0]));
     auto *Column = static_cast<QVBoxLayout *>(Page->layout());
     GridExif = new QPlainTextEdit(Page);
@@ -287,11 +293,11 @@ void TfmView::CreateFileMenu()
             SetFileAttributes(MyViewContent.ViewInfo.FileName, cbSXFileReadOnly->isChecked(),
                               cbSXFileHide->isChecked());
         });
-    connect(NotebookProperty, &QStackedWidget::currentChanged, this, [this] { NotebookPropertyPageChanged(); });
 }
 
 void TfmView::ClearPropertyPage()
 {
+    BuildPropertyPage(GetTag(bsBtn[0]));
     GridExif->clear();
     cbSXFileReadOnly->setChecked(false);
     cbSXFileHide->setChecked(false);
@@ -301,6 +307,7 @@ void TfmView::NotebookPropertyPageChanged()
 {
     if (NotebookProperty->currentIndex() != GetTag(bsBtn[0]))
         return;
+    BuildPropertyPage(GetTag(bsBtn[0]));
     const QString Name = MyViewContent.ViewInfo.FileName;
     const QFileInfo Info(Name);
     if (Name.isEmpty() || !Info.exists()) {

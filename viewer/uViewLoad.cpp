@@ -160,6 +160,8 @@ void TfmView::FullPictureDone(int Generation, std::unique_ptr<TBitmap> Full, QSi
             FShownFacts.FullHeight = Refused.height();
         }
         UpdateStatusTexts(false, QString(), false);
+        if (QuickPanelsAwaitWhole)
+            RzPageControl1Change();
         if (OnFullPicture)
             OnFullPicture();
         return;

@@ -115,6 +115,16 @@ void TfmView::CreatePSFilterCommands()
     connect(MenuInportPSFilter, &QAction::triggered, this, [this] { MenuInportPSFilterClick(); });
 
     // The "PS滤镜" page of the right-hand panel: the tree and two buttons.
+    AddPageBuilder(6, [this] { CreatePSFilterPage(); });
+    // The tree is built with the menu when the page is first shown.
+    connect(NotebookProperty, &QStackedWidget::currentChanged, this, [this](int Index) {
+        if (Index == 6)
+            MenuPSClick();
+    });
+}
+
+void TfmView::CreatePSFilterPage()
+{
     QWidget *Page = NotebookProperty->widget(6);
     auto *Layout = static_cast<QVBoxLayout *>(Page->layout());
     tvPSFilter = new QTreeWidget(Page);
@@ -143,11 +153,6 @@ void TfmView::CreatePSFilterCommands()
     connect(tvPSFilter, &QTreeWidget::itemPressed, this, [this](QTreeWidgetItem *Node) {
         if (!FPSTreeQuiet)
             tvPSFilterMouseDown(Node);
-    });
-    // The tree is built with the menu when the page is first shown.
-    connect(NotebookProperty, &QStackedWidget::currentChanged, this, [this](int Index) {
-        if (Index == 6)
-            MenuPSClick();
     });
 }
 
@@ -183,6 +188,7 @@ void TfmView::MenuPSClick()
 
 void TfmView::BuildPSFilterItems()
 {
+    BuildPropertyPage(6);
     TPSFilterMenu Model;
     try {
         BuildPSFilterMenu(Model, ProgramFolderPath());

@@ -32,6 +32,7 @@
 #include <QCursor>
 #include <QMenu>
 #include <QPointer>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QFileInfo>
 #include <QListWidget>
@@ -118,54 +119,66 @@ enum : int { ItemNumber = Qt::UserRole, ItemParameter = Qt::UserRole + 1 };
 void TfmView::CreateQuickEffectPanels()
 {
     QuickEffect = std::make_unique<TZyCEffect>();
-    for (int Page = 1; Page <= 5; ++Page) {
-        QWidget *PageWidget = NotebookProperty->widget(Page);
-        auto *Column = static_cast<QVBoxLayout *>(PageWidget->layout());
-        // The page's title and stretch give way to its tab control.
-        while (QLayoutItem *Item = Column->takeAt(0)) {
-            delete Item->widget();
-            delete Item;
-        }
-        Column->setContentsMargins(2, 2, 2, 2);
-        auto *Tabs = new QTabWidget(PageWidget);
-        Tabs->setObjectName(QStringLiteral("RzPageControl%1").arg(Page));
-        Tabs->setDocumentMode(true);
-        RzPageControl[Page] = Tabs;
-        Column->addWidget(Tabs);
-        for (int Tab = 0; Tab < 3 && TabCaptions[Page][Tab]; ++Tab) {
-            auto *List = new QListWidget;
-            for (const TQuickList &L : QuickLists)
-                if (L.Page == Page && L.Tab == Tab)
-                    List->setObjectName(QString::fromLatin1(L.Name));
-            List->setViewMode(QListView::IconMode);
-            List->setMovement(QListView::Static);
-            List->setResizeMode(QListView::Adjust);
-            List->setWordWrap(true);
-            // Clicks only: the keys stay with the picture.
-            List->setFocusPolicy(Qt::NoFocus);
-            List->setSelectionMode(QAbstractItemView::SingleSelection);
-            List->setProperty("Tag", List->objectName() == QStringLiteral("lvTexture") ? 204 : 0);
-            List->viewport()->installEventFilter(this);
-            Tabs->addTab(List, QString::fromUtf8(TabCaptions[Page][Tab]));
-        }
-        connect(Tabs, &QTabWidget::currentChanged, this, [this, Page](int Tab) {
-            if (Page == 1)
-                BrowseOptions.EffIndex1 = uint8_t(Tab);
-            else if (Page == 4)
-                BrowseOptions.EffIndex4 = uint8_t(Tab);
-            else if (Page == 5)
-                BrowseOptions.EffIndex5 = uint8_t(Tab);
-            RzPageControl1Change();
-        });
-    }
-    RzPageControl[1]->setCurrentIndex(std::min<int>(BrowseOptions.EffIndex1, 2));
-    RzPageControl[4]->setCurrentIndex(std::min<int>(BrowseOptions.EffIndex4, 2));
-    RzPageControl[5]->setCurrentIndex(std::min<int>(BrowseOptions.EffIndex5, 2));
+    for (int Page = 1; Page <= 5; ++Page)
+        AddPageBuilder(Page, [this, Page] { CreateQuickEffectPage(Page); });
     connect(NotebookProperty, &QStackedWidget::currentChanged, this, [this] { RzPageControl1Change(); });
+}
+
+void TfmView::CreateQuickEffectPage(int Page)
+{
+    QWidget *PageWidget = NotebookProperty->widget(Page);
+    auto *Column = static_cast<QVBoxLayout *>(PageWidget->layout());
+    // The page's stretch gives way to its tab control.
+    while (QLayoutItem *Item = Column->takeAt(0)) {
+        delete Item->widget();
+        delete Item;
+    }
+    Column->setContentsMargins(2, 2, 2, 2);
+    auto *Tabs = new QTabWidget(PageWidget);
+    Tabs->setObjectName(QStringLiteral("RzPageControl%1").arg(Page));
+    Tabs->setDocumentMode(true);
+    RzPageControl[Page] = Tabs;
+    Column->addWidget(Tabs);
+    for (int Tab = 0; Tab < 3 && TabCaptions[Page][Tab]; ++Tab) {
+        auto *List = new QListWidget;
+        for (const TQuickList &L : QuickLists)
+            if (L.Page == Page && L.Tab == Tab)
+                List->setObjectName(QString::fromLatin1(L.Name));
+        List->setViewMode(QListView::IconMode);
+        List->setMovement(QListView::Static);
+        List->setResizeMode(QListView::Adjust);
+        List->setWordWrap(true);
+        // Clicks only: the keys stay with the picture.
+        List->setFocusPolicy(Qt::NoFocus);
+        List->setSelectionMode(QAbstractItemView::SingleSelection);
+        List->setProperty("Tag", List->objectName() == QStringLiteral("lvTexture") ? 204 : 0);
+        List->viewport()->installEventFilter(this);
+        Tabs->addTab(List, QString::fromUtf8(TabCaptions[Page][Tab]));
+    }
+    connect(Tabs, &QTabWidget::currentChanged, this, [this, Page](int Tab) {
+        if (Page == 1)
+            BrowseOptions.EffIndex1 = uint8_t(Tab);
+        else if (Page == 4)
+            BrowseOptions.EffIndex4 = uint8_t(Tab);
+        else if (Page == 5)
+            BrowseOptions.EffIndex5 = uint8_t(Tab);
+        RzPageControl1Change();
+    });
+    // The stored tab, without making the shown list's samples again.
+    uint8_t *Stored = Page == 1 ? &BrowseOptions.EffIndex1
+                      : Page == 4 ? &BrowseOptions.EffIndex4
+                      : Page == 5 ? &BrowseOptions.EffIndex5
+                                  : nullptr;
+    if (Stored && *Stored != 0) {
+        const QSignalBlocker Quiet(Tabs);
+        Tabs->setCurrentIndex(std::min<int>(*Stored, 2));
+        *Stored = uint8_t(Tabs->currentIndex());
+    }
 }
 
 QListWidget *TfmView::VisibleQuickList() const
 {
+    // A page not made yet has no list to show.
     const int Page = NotebookProperty->currentIndex();
     if (Page < 1 || Page > 5 || !RzPageControl[Page])
         return nullptr;
@@ -195,8 +208,14 @@ void TfmView::RzPageControl1Change()
         QuickPanelsAsked = true;
         return;
     }
+    BuildPropertyPage(NotebookProperty->currentIndex());
     QListWidget *List = VisibleQuickList();
     if (!List)
+        return;
+    // An empty list waits for the whole picture on its way rather than show
+    // the stand-in's samples until then.
+    QuickPanelsAwaitWhole = FFullPending && List->count() == 0;
+    if (QuickPanelsAwaitWhole)
         return;
     const int Page = NotebookProperty->currentIndex();
     const int Tab = RzPageControl[Page]->currentIndex();
@@ -697,8 +716,10 @@ bool TfmView::RunToolCommand(TBitmap &Bitmap, const QString &Parameter, int Numb
     return false;
 }
 
-QObject *TfmView::ToolCommandControl(int Number) const
+QObject *TfmView::ToolCommandControl(int Number)
 {
+    // The pages' tool buttons among them.
+    EnsurePropertyPages();
     for (const TToolControl &T : ToolControls) {
         if (T.Code != Number)
             continue;

@@ -315,8 +315,8 @@ void TfmView::CreateToolCommands()
         }
         Column->insertWidget(0, Box);
     };
-    ToolGrid(1, RepairTools);
-    ToolGrid(5, StyleTools);
+    AddPageBuilder(1, [ToolGrid] { ToolGrid(1, RepairTools); });
+    AddPageBuilder(5, [ToolGrid] { ToolGrid(5, StyleTools); });
 
     // ---- tool menu ----
     MenuTool->addSeparator();

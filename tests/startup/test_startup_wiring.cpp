@@ -112,6 +112,8 @@
 #include <QApplication>
 #include <QToolButton>
 #include <QUrl>
+#include <QStackedWidget>
+#include <QtTest/QTest>
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
@@ -1948,4 +1950,69 @@ TEST_F(OvixStart, MainWindowSettingsShareGiftAndAdTextAreWired)
     Frame->hide();
     EXPECT_EQ(Main->PanelAd->maximumWidth(), 0);
     EXPECT_EQ(Main->PanelTools->maximumWidth(), QWIDGETSIZE_MAX);
+}
+
+// A start with a picture: the view window opens on the panel page it is made
+// with; the hidden pages follow its first frame, or come as soon as something
+// reaches them, with their names.
+class StartPages : public OvixStart {
+protected:
+    void BeforeServices() override
+    {
+        ASSERT_TRUE(QDir().mkpath(Dir.path() + "/pics"));
+        StartPicture = Dir.path() + "/pics/a.bmp";
+        TBitmap Picture;
+        Picture.SetPixelFormat(pf24bit);
+        Picture.SetSize(40, 30);
+        ASSERT_TRUE(SavePictureFile(Picture, StartPicture, 0, QString(), 5, 0, 0));
+        MainWindowLater = true;
+        // The "影楼效果" page on its third tab.
+        OvixConfig.NavIndex = 4;
+        SavedTab = std::exchange(BrowseOptions.EffIndex4, uint8_t(2));
+    }
+    void TearDown() override
+    {
+        BrowseOptions.EffIndex4 = SavedTab;
+        OvixStart::TearDown();
+    }
+    uint8_t SavedTab = 0;
+    const QStringList Hidden = {"lvRepair", "lvBaseTools", "lvAdvTools", "PanelTools1", "spBtn514", "lvFrame",
+                                "lvMeirong", "lvSelfStyle", "lvTexture", "lvOtherStyle", "PanelTools5",
+                                "GridExif", "tvPSFilter", "btnLastPSFilter"};
+};
+
+TEST_F(StartPages, HiddenPagesAreMadeAfterTheFirstFrame)
+{
+    ASSERT_NE(View->RzPageControl[4], nullptr);
+    EXPECT_EQ(View->NotebookProperty->currentIndex(), 4);
+    EXPECT_EQ(View->RzPageControl[4]->currentWidget()->objectName(), "lvShade");
+    EXPECT_EQ(View->RzPageControl[4]->currentIndex(), 2);
+    for (const QString &Name : Hidden)
+        EXPECT_EQ(View->findChild<QWidget *>(Name), nullptr) << qPrintable(Name);
+
+    ASSERT_TRUE(QTest::qWaitFor([this] { return View->RzPageControl[1] != nullptr; }));
+    for (const QString &Name : Hidden)
+        EXPECT_NE(View->findChild<QWidget *>(Name), nullptr) << qPrintable(Name);
+    EXPECT_EQ(View->RzPageControl[4]->currentIndex(), 2);
+    EXPECT_EQ(BrowseOptions.EffIndex4, 2);
+    // The hidden pages' tabs wear the panel's colour too.
+    EXPECT_EQ(View->RzPageControl[1]->palette().color(QPalette::Window),
+              View->RzPageControl[4]->palette().color(QPalette::Window));
+}
+
+TEST_F(StartPages, PagesReachedBeforeTheFirstFrameAreMadeThen)
+{
+    ASSERT_EQ(View->findChild<QWidget *>("GridExif"), nullptr);
+    View->bsBtn[0]->click();
+    EXPECT_NE(View->findChild<QWidget *>("GridExif"), nullptr);
+    EXPECT_TRUE(View->GridExif->toPlainText().contains("a.bmp"));
+    EXPECT_EQ(View->findChild<QWidget *>("tvPSFilter"), nullptr);
+    // A quick list's tool command presses a button of a hidden page.
+    QObject *Button = View->ToolCommandControl(914);
+    ASSERT_NE(Button, nullptr);
+    EXPECT_EQ(Button->objectName(), "spBtn514");
+    // The main window made now wires every page.
+    Quick.Finish();
+    for (const QString &Name : Hidden)
+        EXPECT_NE(View->findChild<QWidget *>(Name), nullptr) << qPrintable(Name);
 }

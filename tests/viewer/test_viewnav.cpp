@@ -594,6 +594,42 @@ TEST_F(ViewNav, QuickListSamplesComeAfterTheFirstFrame)
     EXPECT_NE(Tools->item(0)->icon().pixmap(40, 30).toImage(), Sample);
 }
 
+// A large picture shows reduced first: an empty list (as at a start, after the
+// first frame) waits for the whole picture in place of showing the stand-in's
+// samples, and its samples are made once, from the whole picture.
+TEST_F(ViewNav, QuickListSamplesOfALargePictureAreMadeOnce)
+{
+    WriteText("Extend/AutoEffList.ini", "[Repair]\nw=40\nh=30\nImg=stand-in.bmp\nItem0=反色,265\n");
+    ASSERT_TRUE(QDir().mkpath(Dir.filePath("Extend/DefPic")));
+    Picture("Extend/DefPic/stand-in.bmp", 40, 30);
+    Browsed << Picture("large.jpg", 2400, 1800);
+    const uint8_t NavIndex = OvixConfig.NavIndex;
+    OvixConfig.NavIndex = 1;
+    View->RzPageControl[1]->setCurrentIndex(0);
+    auto *Repair = View->findChild<QListWidget *>("lvRepair");
+    ASSERT_TRUE(Repair);
+    bool Arrived = false;
+    View->OnFullPicture = [&Arrived] { Arrived = true; };
+    ASSERT_TRUE(Show(0, QString()));
+    OvixConfig.NavIndex = NavIndex;
+    // The whole picture's result waits in the event queue until the loop runs.
+    ASSERT_TRUE(View->FullPicturePending());
+    Repair->clear();
+    int Made = 0;
+    QObject::connect(Repair->model(), &QAbstractItemModel::rowsInserted, Repair,
+                     [&Made](const QModelIndex &, int First) { Made += First == 0; });
+    View->RzPageControl1Change();
+    EXPECT_EQ(Repair->count(), 0);
+    QElapsedTimer Clock;
+    Clock.start();
+    while (!Arrived && Clock.elapsed() < 30000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    ASSERT_TRUE(Arrived);
+    EXPECT_EQ(Made, 1);
+    ASSERT_EQ(Repair->count(), 1);
+    EXPECT_TRUE(View->HasStillPicture());
+}
+
 // The shipped Lomo presets: their vignette masks darken the corners and
 // leave the middle nearly as it was.
 TEST_F(ViewNav, ShippedLomoPresetsDarkenTheCorners)
