@@ -549,10 +549,12 @@ void StartSearchWorkers()
     ReapWorkers(false);
     const TPageRequest Request{SearchEntry.SizeKind, SearchEntry.Option2, SearchEntry.Option3, SearchEntry.FileKind,
                                SearchEntry.Page, WideToAnsi(SearchEntry.Keywords)};
+    // Every worker is counted before the first starts: one that ends at once
+    // (an engine not loaded) must not end the page while others are still to come.
+    SearchWorkerCount += int(SearchEntry.Engines.size());
     int First = 0;
     for (const TSearchEngine &Engine : SearchEntry.Engines) {
         const int Last = First + Engine.SlotCount - 1;
-        ++SearchWorkerCount;
         RunWorker([Engine, First, Last, Request] { SearchContent(Engine, First, Last, Request); });
         First += Engine.SlotCount;
     }
