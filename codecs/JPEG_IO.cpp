@@ -1,5 +1,6 @@
 #include "codecs/JPEG_IO.h"
 
+#include "codecs/ioparams.h"
 #include "codecs/jpegcodec_p.h"
 #include "core/uZyWideLib.h"
 #include "platform/graphics/Bitmap.h"
@@ -7,7 +8,9 @@
 
 #include <jerror.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -47,13 +50,18 @@ int LoadScaled(TBitmap &Bitmap, const QString &FileName, int Scale, const std::a
         return -2;
     if (!JpegCall(D->Err, [Info] { JpegCheckFrame(Info, false); }))
         return D->Err.ErrorCode == JERR_IMAGE_TOO_BIG ? -2 : -1;
+    // Grey comes out as three equal channels; four channels (CMYK, YCCK) as
+    // CMYK, which is made colour row by row as the codec makes it.
+    bool FourChannels = false;
     switch (Info->num_components) {
-    case 1: return 1;
-    case 3: break;
-    case 4: return 4;
+    case 1:
+    case 3: Info->out_color_space = JCS_EXT_BGR; break;
+    case 4:
+        Info->out_color_space = JCS_CMYK;
+        FourChannels = true;
+        break;
     default: return 5;
     }
-    Info->out_color_space = JCS_EXT_BGR;
     Info->scale_num = 1;
     Info->scale_denom = Denom;
     if (!JpegCall(D->Err, [Info] { jpeg_start_decompress(Info); }) || Info->output_width != W ||
@@ -63,19 +71,42 @@ int LoadScaled(TBitmap &Bitmap, const QString &FileName, int Scale, const std::a
     Bitmap.SetPixelFormat(pf24bit);
     Bitmap.SetSize(int(W), int(H));
     Bitmap.LoadFacts = {};
-    std::vector<JSAMPROW> Rows(H);
-    for (JDIMENSION y = 0; y < H; ++y)
-        Rows[y] = Bitmap.ScanLine(int(y));
-    JSAMPROW *RowPtr = Rows.data();
-    const bool Ok = JpegCall(D->Err, [Info, RowPtr, Cancel] {
-        while (Info->output_scanline < Info->output_height) {
+    bool Ok = false;
+    if (!FourChannels) {
+        std::vector<JSAMPROW> Rows(H);
+        for (JDIMENSION y = 0; y < H; ++y)
+            Rows[y] = Bitmap.ScanLine(int(y));
+        JSAMPROW *RowPtr = Rows.data();
+        Ok = JpegCall(D->Err, [Info, RowPtr, Cancel] {
+            while (Info->output_scanline < Info->output_height) {
+                if (Cancel && Cancel->load(std::memory_order_relaxed))
+                    break;
+                if (jpeg_read_scanlines(Info, RowPtr + Info->output_scanline,
+                                        Info->output_height - Info->output_scanline) == 0)
+                    break;
+            }
+        });
+    } else {
+        // The decoder's rows a call at most, each converted into its bitmap row.
+        const int Band = std::max(1, Info->rec_outbuf_height);
+        std::vector<uint8_t> Cmyk(size_t(W) * 4 * size_t(Band));
+        std::vector<JSAMPROW> Rows(static_cast<size_t>(Band));
+        for (int i = 0; i < Band; ++i)
+            Rows[size_t(i)] = Cmyk.data() + size_t(W) * 4 * size_t(i);
+        Ok = true;
+        while (Ok && Info->output_scanline < Info->output_height) {
             if (Cancel && Cancel->load(std::memory_order_relaxed))
                 break;
-            if (jpeg_read_scanlines(Info, RowPtr + Info->output_scanline,
-                                    Info->output_height - Info->output_scanline) == 0)
+            const JDIMENSION First = Info->output_scanline;
+            JDIMENSION Got = 0;
+            JSAMPROW *RowPtr = Rows.data();
+            Ok = JpegCall(D->Err, [Info, RowPtr, Band, &Got] { Got = jpeg_read_scanlines(Info, RowPtr, JDIMENSION(Band)); });
+            if (!Ok || Got == 0)
                 break;
+            for (JDIMENSION i = 0; i < Got; ++i)
+                PixelConversionHook(Rows[i], pkCMYKInverted, Bitmap.ScanLine(int(First + i)), pkBGR, int(W), nullptr);
         }
-    });
+    }
     Bitmap.SetModified(true);
     // Rows may have come out filled in by the decoder: a cut scan, a bad
     // code, a lost restart; or damage follows the last row. Such a picture
