@@ -2,9 +2,11 @@
 
 #include "codecs/ioparams.h"
 #include "codecs/jpegcodec_p.h"
+#include "codecs/pxutils.h"
 #include "core/uZyWideLib.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/pixkit/PxBitmap.h"
+#include "processing/imageproc/rowbands.h"
 
 #include <jerror.h>
 
@@ -51,7 +53,7 @@ int LoadScaled(TBitmap &Bitmap, const QString &FileName, int Scale, const std::a
     if (!JpegCall(D->Err, [Info] { JpegCheckFrame(Info, false); }))
         return D->Err.ErrorCode == JERR_IMAGE_TOO_BIG ? -2 : -1;
     // Grey comes out as three equal channels; four channels (CMYK, YCCK) as
-    // CMYK, which is made colour row by row as the codec makes it.
+    // CMYK, made colour by the conversion the codec uses.
     bool FourChannels = false;
     switch (Info->num_components) {
     case 1:
@@ -87,12 +89,16 @@ int LoadScaled(TBitmap &Bitmap, const QString &FileName, int Scale, const std::a
             }
         });
     } else {
-        // The decoder's rows a call at most, each converted into its bitmap row.
-        const int Band = std::max(1, Info->rec_outbuf_height);
-        std::vector<uint8_t> Cmyk(size_t(W) * 4 * size_t(Band));
-        std::vector<JSAMPROW> Rows(static_cast<size_t>(Band));
-        for (int i = 0; i < Band; ++i)
-            Rows[size_t(i)] = Cmyk.data() + size_t(W) * 4 * size_t(i);
+        // Bands of rows decoded as CMYK, each made colour on the pool's threads
+        // (the conversion costs more than the decode).
+        const JDIMENSION Band =
+            std::max<JDIMENSION>(JDIMENSION(std::max(1, Info->rec_outbuf_height)),
+                                 std::min<JDIMENSION>(128, std::max<JDIMENSION>(1, (JDIMENSION(1) << 20) / W)));
+        std::vector<uint8_t> Cmyk(size_t(W) * 4 * Band);
+        std::vector<JSAMPROW> Rows(Band);
+        std::vector<uint8_t *> Out(Band);
+        for (JDIMENSION i = 0; i < Band; ++i)
+            Rows[i] = Cmyk.data() + size_t(W) * 4 * i;
         Ok = true;
         while (Ok && Info->output_scanline < Info->output_height) {
             if (Cancel && Cancel->load(std::memory_order_relaxed))
@@ -100,11 +106,22 @@ int LoadScaled(TBitmap &Bitmap, const QString &FileName, int Scale, const std::a
             const JDIMENSION First = Info->output_scanline;
             JDIMENSION Got = 0;
             JSAMPROW *RowPtr = Rows.data();
-            Ok = JpegCall(D->Err, [Info, RowPtr, Band, &Got] { Got = jpeg_read_scanlines(Info, RowPtr, JDIMENSION(Band)); });
-            if (!Ok || Got == 0)
+            Ok = JpegCall(D->Err, [Info, RowPtr, Band, &Got] {
+                while (Got < Band && Info->output_scanline < Info->output_height) {
+                    const JDIMENSION N = jpeg_read_scanlines(Info, RowPtr + Got, Band - Got);
+                    if (N == 0)
+                        break;
+                    Got += N;
+                }
+            });
+            if (Got == 0)
                 break;
             for (JDIMENSION i = 0; i < Got; ++i)
-                PixelConversionHook(Rows[i], pkCMYKInverted, Bitmap.ScanLine(int(First + i)), pkBGR, int(W), nullptr);
+                Out[i] = Bitmap.ScanLine(int(First + i));
+            PxParallelBands(int(Got), 8, [&Rows, &Out, W](int Begin, int End) {
+                for (int i = Begin; i < End; ++i)
+                    PixelConversionHook(Rows[size_t(i)], pkCMYKInverted, Out[size_t(i)], pkBGR, int(W), nullptr);
+            });
         }
     }
     Bitmap.SetModified(true);
