@@ -1,13 +1,18 @@
 #include "codecs/JPEG_IO.h"
 
+#include "codecs/ioparams.h"
 #include "codecs/jpegcodec_p.h"
+#include "codecs/pxutils.h"
 #include "core/uZyWideLib.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/pixkit/PxBitmap.h"
+#include "processing/imageproc/rowbands.h"
 
 #include <jerror.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -47,13 +52,18 @@ int LoadScaled(TBitmap &Bitmap, const QString &FileName, int Scale, const std::a
         return -2;
     if (!JpegCall(D->Err, [Info] { JpegCheckFrame(Info, false); }))
         return D->Err.ErrorCode == JERR_IMAGE_TOO_BIG ? -2 : -1;
+    // Grey comes out as three equal channels; four channels (CMYK, YCCK) as
+    // CMYK, made colour by the conversion the codec uses.
+    bool FourChannels = false;
     switch (Info->num_components) {
-    case 1: return 1;
-    case 3: break;
-    case 4: return 4;
+    case 1:
+    case 3: Info->out_color_space = JCS_EXT_BGR; break;
+    case 4:
+        Info->out_color_space = JCS_CMYK;
+        FourChannels = true;
+        break;
     default: return 5;
     }
-    Info->out_color_space = JCS_EXT_BGR;
     Info->scale_num = 1;
     Info->scale_denom = Denom;
     if (!JpegCall(D->Err, [Info] { jpeg_start_decompress(Info); }) || Info->output_width != W ||
@@ -63,19 +73,57 @@ int LoadScaled(TBitmap &Bitmap, const QString &FileName, int Scale, const std::a
     Bitmap.SetPixelFormat(pf24bit);
     Bitmap.SetSize(int(W), int(H));
     Bitmap.LoadFacts = {};
-    std::vector<JSAMPROW> Rows(H);
-    for (JDIMENSION y = 0; y < H; ++y)
-        Rows[y] = Bitmap.ScanLine(int(y));
-    JSAMPROW *RowPtr = Rows.data();
-    const bool Ok = JpegCall(D->Err, [Info, RowPtr, Cancel] {
-        while (Info->output_scanline < Info->output_height) {
+    bool Ok = false;
+    if (!FourChannels) {
+        std::vector<JSAMPROW> Rows(H);
+        for (JDIMENSION y = 0; y < H; ++y)
+            Rows[y] = Bitmap.ScanLine(int(y));
+        JSAMPROW *RowPtr = Rows.data();
+        Ok = JpegCall(D->Err, [Info, RowPtr, Cancel] {
+            while (Info->output_scanline < Info->output_height) {
+                if (Cancel && Cancel->load(std::memory_order_relaxed))
+                    break;
+                if (jpeg_read_scanlines(Info, RowPtr + Info->output_scanline,
+                                        Info->output_height - Info->output_scanline) == 0)
+                    break;
+            }
+        });
+    } else {
+        // Bands of rows decoded as CMYK, each made colour on the pool's threads
+        // (the conversion costs more than the decode).
+        const JDIMENSION Band =
+            std::max<JDIMENSION>(JDIMENSION(std::max(1, Info->rec_outbuf_height)),
+                                 std::min<JDIMENSION>(128, std::max<JDIMENSION>(1, (JDIMENSION(1) << 20) / W)));
+        std::vector<uint8_t> Cmyk(size_t(W) * 4 * Band);
+        std::vector<JSAMPROW> Rows(Band);
+        std::vector<uint8_t *> Out(Band);
+        for (JDIMENSION i = 0; i < Band; ++i)
+            Rows[i] = Cmyk.data() + size_t(W) * 4 * i;
+        Ok = true;
+        while (Ok && Info->output_scanline < Info->output_height) {
             if (Cancel && Cancel->load(std::memory_order_relaxed))
                 break;
-            if (jpeg_read_scanlines(Info, RowPtr + Info->output_scanline,
-                                    Info->output_height - Info->output_scanline) == 0)
+            const JDIMENSION First = Info->output_scanline;
+            JDIMENSION Got = 0;
+            JSAMPROW *RowPtr = Rows.data();
+            Ok = JpegCall(D->Err, [Info, RowPtr, Band, &Got] {
+                while (Got < Band && Info->output_scanline < Info->output_height) {
+                    const JDIMENSION N = jpeg_read_scanlines(Info, RowPtr + Got, Band - Got);
+                    if (N == 0)
+                        break;
+                    Got += N;
+                }
+            });
+            if (Got == 0)
                 break;
+            for (JDIMENSION i = 0; i < Got; ++i)
+                Out[i] = Bitmap.ScanLine(int(First + i));
+            PxParallelBands(int(Got), 8, [&Rows, &Out, W](int Begin, int End) {
+                for (int i = Begin; i < End; ++i)
+                    PixelConversionHook(Rows[size_t(i)], pkCMYKInverted, Out[size_t(i)], pkBGR, int(W), nullptr);
+            });
         }
-    });
+    }
     Bitmap.SetModified(true);
     // Rows may have come out filled in by the decoder: a cut scan, a bad
     // code, a lost restart; or damage follows the last row. Such a picture

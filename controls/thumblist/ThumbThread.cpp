@@ -169,7 +169,7 @@ bool LoadJpegForThumbnail(const QString &FileName, TBitmap &Bitmap, int &W, int 
     if (!TookExif) {
         ExifState = esNone;
         Bitmap.Assign(nullptr);
-        // The fast path decodes three-channel files scaled inside the decoder;
+        // The fast path decodes grey, colour and CMYK files scaled inside the decoder;
         // the codec framework takes the rest at the same reduction.
         if (IjlLoadJpegScaledSafe(Bitmap, FileName, ThumbJpegScale(W, H)) != 0) {
             Bitmap.Assign(nullptr);

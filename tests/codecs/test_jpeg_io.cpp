@@ -105,6 +105,20 @@ TEST_F(JpegIo, ScaledLoads)
     TBitmap R;
     EXPECT_EQ(IjlLoadJpegScaled(R, Write("rgb.jpg", Rgb), 0), 0);
     EXPECT_TRUE(SameRows(R, jt::Decode(Rgb, JCS_EXT_BGR)));
+
+    // A grey file comes as three equal channels, at every scale.
+    const Bytes Grey = jt::Encode(jt::Pattern(203, 157, 1), With(JCS_GRAYSCALE));
+    const QString GreyPath = Write("grey.jpg", Grey);
+    for (const auto &c : Cases) {
+        SCOPED_TRACE(c.Scale);
+        const jt::Raster Levels = jt::Decode(Grey, JCS_GRAYSCALE, c.Denom);
+        jt::Raster Want{Levels.W, Levels.H, 3, {}};
+        for (const uint8_t v : Levels.Px)
+            Want.Px.insert(Want.Px.end(), {v, v, v});
+        TBitmap G;
+        EXPECT_EQ(IjlLoadJpegScaled(G, GreyPath, c.Scale), 0);
+        EXPECT_TRUE(SameRows(G, Want));
+    }
 }
 
 TEST_F(JpegIo, RefusedAndBrokenFiles)
@@ -124,9 +138,6 @@ TEST_F(JpegIo, RefusedAndBrokenFiles)
         Bytes Data;
         int Result;
     } Cases[] = {
-        {"grey", jt::Encode(jt::Pattern(16, 16, 1), With(JCS_GRAYSCALE)), 1},
-        {"cmyk", jt::Encode(jt::Pattern(16, 16, 4), With(JCS_CMYK)), 4},
-        {"ycck", jt::Encode(jt::Pattern(16, 16, 4), With(JCS_CMYK, JCS_YCCK)), 4},
         {"two channels", jt::Encode(jt::Pattern(16, 16, 2), Two), 5},
         {"not a jpeg", Bytes(1000, 0x33), -1},
         {"empty", {}, -1},

@@ -12,6 +12,7 @@
 #include "pictures/png/pngpicture.h"
 #include "pictures/wbmp/WBMPImage.h"
 #include "readers/RareFormats.h"
+#include "../codecs/test_jpeg_support.h"
 #include "../codecs/test_raw_support.h"
 #include "../pictures/test_png_support.h"
 #include "test_picture_files.h"
@@ -427,7 +428,7 @@ TEST_F(PictureLoader, JpegScalesForABoxAndAfterAFailedFastPath)
     EXPECT_EQ(JpegScaleForBox(4000, 3000, 0, 0), 1);
 }
 
-TEST_F(PictureLoader, FourChannelJpegGoesToTheCodec)
+TEST_F(PictureLoader, FourChannelJpegShowsThePlainFormulasColours)
 {
     // The expected colours come from the plain CMYK formulas.
     TCmykProfileOff Formulas;
@@ -439,6 +440,101 @@ TEST_F(PictureLoader, FourChannelJpegGoesToTheCodec)
     ASSERT_TRUE(LoadPictureFile(B, Path("cmyk.jpg"), 1));
     EXPECT_EQ(B.Width(), 24);
     ExpectBlocks(B, 24, "cmyk");
+}
+
+// Every JPEG form the fast road takes (grey, colour subsampled or not, RGB,
+// CMYK, YCCK, progressive) shows the pixels and facts of the codec's plain
+// decode at each scale, on the roads the view windows take; a cut file goes
+// to the codec and is marked so.
+TEST_F(PictureLoader, JpegFormsOnTheFastRoadMatchThePlainDecode)
+{
+    const auto With = [](J_COLOR_SPACE In, J_COLOR_SPACE Space, int Samp, bool Progressive) {
+        jt::EncodeOptions O;
+        O.In = In;
+        O.Space = Space;
+        O.HSamp = O.VSamp = Samp;
+        O.Progressive = Progressive;
+        return O;
+    };
+    const jt::Bytes Colour = jt::Encode(jt::Pattern(203, 157, 3), With(JCS_RGB, JCS_UNKNOWN, 2, false));
+    const jt::Bytes Grey = jt::Encode(jt::Pattern(203, 157, 1), With(JCS_GRAYSCALE, JCS_UNKNOWN, 1, false));
+    const struct {
+        const char *Name;
+        jt::Bytes Data;
+        bool Whole;
+    } Forms[] = {
+        {"grey", Grey, true},
+        {"grey progressive", jt::Encode(jt::Pattern(203, 157, 1), With(JCS_GRAYSCALE, JCS_UNKNOWN, 1, true)), true},
+        {"colour 4-2-0", Colour, true},
+        {"colour 4-4-4", jt::Encode(jt::Pattern(203, 157, 3), With(JCS_RGB, JCS_UNKNOWN, 1, false)), true},
+        {"colour progressive", jt::Encode(jt::Pattern(203, 157, 3), With(JCS_RGB, JCS_UNKNOWN, 2, true)), true},
+        {"rgb", jt::Encode(jt::Pattern(203, 157, 3), With(JCS_RGB, JCS_RGB, 1, false)), true},
+        {"cmyk", jt::Encode(jt::Pattern(203, 157, 4), With(JCS_CMYK, JCS_CMYK, 1, false)), true},
+        {"ycck", jt::Encode(jt::Pattern(203, 157, 4), With(JCS_CMYK, JCS_YCCK, 2, false)), true},
+        {"cmyk progressive", jt::Encode(jt::Pattern(203, 157, 4), With(JCS_CMYK, JCS_CMYK, 1, true)), true},
+        {"grey cut short", jt::Bytes(Grey.begin(), Grey.begin() + long(Grey.size() * 3 / 5)), false},
+        {"colour cut short", jt::Bytes(Colour.begin(), Colour.begin() + long(Colour.size() * 3 / 5)), false},
+    };
+    for (const auto &F : Forms) {
+        const QString File = Path(F.Name) + ".jpg";
+        WriteBytes(File, QByteArray(reinterpret_cast<const char *>(F.Data.data()), qsizetype(F.Data.size())));
+        for (int Scale = 1; Scale <= 4; ++Scale) {
+            SCOPED_TRACE(std::string(F.Name) + " at scale " + std::to_string(Scale));
+            TBitmap Fast;
+            EXPECT_EQ(IjlLoadJpegScaledSafe(Fast, File, Scale - 1), F.Whole ? 0 : -1);
+            // The codec's own decode and what it learns.
+            TBitmap Plain;
+            TPixKitIO IO;
+            IO.AttachVclBitmap(&Plain);
+            IO.Params().JpegDctMethod = 0;
+            IO.Params().JpegScale = uint8_t(Scale);
+            IO.LoadFromFile(File);
+            ASSERT_FALSE(IO.Aborting);
+            Plain.SetPixelFormat(pf24bit);
+            TLoadFacts Want;
+            Want.Incomplete = IO.Params().DataIncomplete || Plain.LoadFacts.Incomplete;
+            Want.FrameCount = 1;
+            Want.FullWidth = IO.Params().OriginalWidth;
+            Want.FullHeight = IO.Params().OriginalHeight;
+            Want.Reduced = Scale > 1;
+            Want.BitsPerSample = IO.Params().BitsPerSample;
+            EXPECT_EQ(Want.Incomplete, !F.Whole);
+
+            const auto Same = [&](const char *Road, const TBitmap &B) {
+                SCOPED_TRACE(Road);
+                ASSERT_EQ(B.PixelFormat(), pf24bit);
+                ASSERT_EQ(QSize(B.Width(), B.Height()), QSize(Plain.Width(), Plain.Height()));
+                for (int y = 0; y < B.Height(); ++y)
+                    ASSERT_EQ(std::memcmp(B.ScanLine(y), Plain.ScanLine(y), size_t(B.Width()) * 3), 0) << "row " << y;
+                const TLoadFacts &Got = B.LoadFacts;
+                EXPECT_EQ(Got.Incomplete, Want.Incomplete);
+                EXPECT_EQ(Got.FrameCount, Want.FrameCount);
+                EXPECT_EQ(QSize(Got.FullWidth, Got.FullHeight), QSize(Want.FullWidth, Want.FullHeight));
+                EXPECT_EQ(Got.Reduced, Want.Reduced);
+                EXPECT_EQ(Got.BitsPerSample, Want.BitsPerSample);
+                EXPECT_FALSE(Got.TooBig);
+                EXPECT_FALSE(Got.Transparent());
+            };
+            TBitmap Loaded;
+            ASSERT_TRUE(LoadPictureFile(Loaded, File, Scale));
+            Same("file", Loaded);
+            if (Scale == 1) {
+                // The view window's whole picture.
+                std::atomic<bool> Cancel{false};
+                TBitmap Whole;
+                ASSERT_TRUE(LoadPictureFileCancellable(Whole, File, Cancel, true));
+                Same("whole", Whole);
+            } else {
+                // A box this scale covers: the start picture's and OvixQView's first copy.
+                const int Div = 1 << (Scale - 1);
+                TBitmap Boxed;
+                int W = 0, H = 0;
+                ASSERT_TRUE(LoadPictureForBoxEx(Boxed, File, 203 / Div, 157 / Div, W, H));
+                EXPECT_EQ(QSize(W, H), QSize(203, 157));
+                Same("box", Boxed);
+            }
+        }
+    }
 }
 
 TEST_F(PictureLoader, ThumbnailRouteUsesTheExifThumbnailOnlyWhenUpright)
