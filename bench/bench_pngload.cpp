@@ -1,8 +1,10 @@
-// The two PNG loads of the view windows, in process: the copy reduced for a
-// 1920 x 1080 box (LoadPngForBox, what the start and OvixQView show first) and
-// the whole picture as the view window's thread loads it (alpha kept when the
-// header says the picture has transparency).
+// The two loads of the view windows, in process: the copy reduced for a
+// 1920 x 1080 box (what the start and OvixQView show first; LoadPngForBox for a
+// PNG, the loader's LoadPictureForBoxEx for a JPEG) and the whole picture as the
+// view window's thread loads it (a PNG's alpha kept when the header says the
+// picture has transparency).
 //   ovixbench pngload FILE [--box WxH] [--repeat N] [--out-box F.ppm] [--out-full F.ppm]
+//   ovixbench jpegload FILE [...the same options]
 #include "bench/ovixbench.h"
 #include "codecs/pxformats.h"
 #include "core/uZyImageLoad.h"
@@ -46,7 +48,9 @@ double Ms(std::chrono::steady_clock::time_point T0)
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - T0).count();
 }
 
-int RunPngLoad(const QStringList &ArgsIn)
+// One picture's two view-window loads, best of --repeat: the reduced copy by
+// the PNG decoder's own box road or the loader's.
+int RunViewLoads(const QStringList &ArgsIn, const char *Command, bool Png)
 {
     QStringList Args = ArgsIn;
     const int Repeat = std::max(1, ovixbench::TakeOption(Args, "--repeat", "3").toInt());
@@ -54,40 +58,54 @@ int RunPngLoad(const QStringList &ArgsIn)
     const QString OutBox = ovixbench::TakeOption(Args, "--out-box");
     const QString OutFull = ovixbench::TakeOption(Args, "--out-full");
     if (Args.size() != 1 || Box.size() != 2) {
-        std::fprintf(stderr, "usage: ovixbench pngload FILE [--box WxH] [--repeat N] [--out-box F.ppm] [--out-full F.ppm]\n");
+        std::fprintf(stderr, "usage: ovixbench %s FILE [--box WxH] [--repeat N] [--out-box F.ppm] [--out-full F.ppm]\n",
+                     Command);
         return 2;
     }
     PxCodecStartup();
     const QString File = Args[0];
     int W = 0, H = 0;
     bool Transparent = false;
-    if (!ReadPngHeader(File, W, H, Transparent)) {
+    if (Png && !ReadPngHeader(File, W, H, Transparent)) {
         std::fprintf(stderr, "not a PNG: %s\n", qPrintable(File));
         return 1;
     }
+    // The view window keeps a JPEG's whole load as the start does (alpha asked for, none found).
+    const bool KeepAlpha = Png ? Transparent : true;
     double BestBox = 1e300, BestFull = 1e300;
     TBitmap Reduced, Full;
     bool Ok = true;
     for (int Run = 0; Run < Repeat; ++Run) {
         int BW = 0, BH = 0;
+        Reduced.Assign(nullptr);
         auto T0 = std::chrono::steady_clock::now();
-        Ok = LoadPngForBox(Reduced, File, Box[0].toInt(), Box[1].toInt(), BW, BH) && Ok;
+        Ok = (Png ? LoadPngForBox(Reduced, File, Box[0].toInt(), Box[1].toInt(), BW, BH)
+                  : LoadPictureForBoxEx(Reduced, File, Box[0].toInt(), Box[1].toInt(), BW, BH)) &&
+             Ok;
         BestBox = std::min(BestBox, Ms(T0));
+        if (!Png)
+            W = BW, H = BH;
         Full.Assign(nullptr);
         std::atomic<bool> Cancel{false};
         T0 = std::chrono::steady_clock::now();
-        Ok = LoadPictureFileCancellable(Full, File, Cancel, Transparent) && Ok;
+        Ok = LoadPictureFileCancellable(Full, File, Cancel, KeepAlpha) && Ok;
         BestFull = std::min(BestFull, Ms(T0));
     }
-    std::printf("pngload %dx%d%s: box %dx%d best %.1f ms, full best %.1f ms over %d runs\n", W, H,
+    std::printf("%s %dx%d%s: box %dx%d best %.1f ms, full best %.1f ms over %d runs\n", Command, W, H,
                 Transparent ? " (transparent)" : "", Reduced.Width(), Reduced.Height(), BestBox, BestFull, Repeat);
     if (!OutBox.isEmpty())
-        Dump(Reduced, OutBox);
+        Ok = Dump(Reduced, OutBox) && Ok;
     if (!OutFull.isEmpty())
-        Dump(Full, OutFull);
+        Ok = Dump(Full, OutFull) && Ok;
     return Ok ? 0 : 1;
 }
 
+int RunPngLoad(const QStringList &Args) { return RunViewLoads(Args, "pngload", true); }
+
+// A JPEG (or any other picture) through the loader's own box road.
+int RunJpegLoad(const QStringList &Args) { return RunViewLoads(Args, "jpegload", false); }
+
 OVIXBENCH_COMMAND("pngload", "FILE [--box WxH] [--repeat N] [--out-box F.ppm] [--out-full F.ppm]", RunPngLoad);
+OVIXBENCH_COMMAND("jpegload", "FILE [--box WxH] [--repeat N] [--out-box F.ppm] [--out-full F.ppm]", RunJpegLoad);
 
 } // namespace
