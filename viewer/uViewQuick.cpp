@@ -155,20 +155,17 @@ void TfmView::CreateQuickEffectPage(int Page)
         List->viewport()->installEventFilter(this);
         Tabs->addTab(List, QString::fromUtf8(TabCaptions[Page][Tab]));
     }
-    connect(Tabs, &QTabWidget::currentChanged, this, [this, Page](int Tab) {
-        if (Page == 1)
-            BrowseOptions.EffIndex1 = uint8_t(Tab);
-        else if (Page == 4)
-            BrowseOptions.EffIndex4 = uint8_t(Tab);
-        else if (Page == 5)
-            BrowseOptions.EffIndex5 = uint8_t(Tab);
-        RzPageControl1Change();
-    });
-    // The stored tab, without making the shown list's samples again.
+    // The pages whose tab is kept in the settings.
     uint8_t *Stored = Page == 1 ? &BrowseOptions.EffIndex1
                       : Page == 4 ? &BrowseOptions.EffIndex4
                       : Page == 5 ? &BrowseOptions.EffIndex5
                                   : nullptr;
+    connect(Tabs, &QTabWidget::currentChanged, this, [this, Stored](int Tab) {
+        if (Stored)
+            *Stored = uint8_t(Tab);
+        RzPageControl1Change();
+    });
+    // The stored tab, without making the shown list's samples again.
     if (Stored && *Stored != 0) {
         const QSignalBlocker Quiet(Tabs);
         Tabs->setCurrentIndex(std::min<int>(*Stored, 2));
