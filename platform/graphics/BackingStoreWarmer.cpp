@@ -64,9 +64,10 @@ void TBackingStoreWarmer::Finish()
 bool TBackingStoreWarmer::eventFilter(QObject *Watched, QEvent *Event)
 {
     // The store is synchronised, and may be made anew, at an expose, an update
-    // request or a resize the window system makes.
+    // request or a resize the window system makes; a hidden window may go.
     const QEvent::Type Type = Event->type();
-    if (Type == QEvent::Expose || Type == QEvent::UpdateRequest || (Type == QEvent::Resize && Watched->isWindowType()))
+    if (Type == QEvent::Expose || Type == QEvent::UpdateRequest || Type == QEvent::Hide ||
+        (Type == QEvent::Resize && Watched->isWindowType()))
         Finish();
     return false;
 }

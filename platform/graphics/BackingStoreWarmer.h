@@ -17,7 +17,8 @@ public:
     // smaller store later fits in the same memory) and starts the thread. The
     // thread is waited for before the store can change: at the first expose,
     // update request or window resize one of Watched (the window and its
-    // widget) receives, and with the warmer, which goes before the window.
+    // widget) receives, at its hiding, and with the warmer, which goes before
+    // the window.
     TBackingStoreWarmer(QBackingStore *Store, QSize Size, const QList<QObject *> &Watched);
     ~TBackingStoreWarmer() override;
     // Waits for the thread.
