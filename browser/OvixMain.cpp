@@ -18,7 +18,6 @@
 #include "platform/files/TempFiles.h"
 #include "platform/forms/StartupAhead.h"
 #include "platform/forms/StartupTrace.h"
-#include "platform/graphics/BackingStoreWarmer.h"
 #include "platform/ipc/LocalMessages.h"
 #include "platform/rtl/Random.h"
 #include "processing/effects/ui/uEffFilterUI.h"
@@ -29,7 +28,6 @@
 #include <QSessionManager>
 #include <QSystemTrayIcon>
 #include <QTimer>
-#include <QWindow>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -177,7 +175,6 @@ int main(int argc, char **argv)
     TfmMain *Main = nullptr;
     TfmView *StartView = nullptr;
     TQuickStart Quick;
-    std::unique_ptr<TBackingStoreWarmer> Warmer;
     // The notices, the portal workers and the filter menu's plug-ins: after the
     // first picture has been painted when one is given at start.
     const auto StartThreads = [Started = std::make_shared<bool>(false)] {
@@ -260,14 +257,6 @@ int main(int argc, char **argv)
     } else {
         const int Index = IsInInternetCache(StartPath, true) ? -1 : -4;
         StartView = InstallStartViewWindow();
-        // The memory its first paint fills is touched on a thread of its own
-        // while the window is shown.
-        if (const QScreen *Screen = QGuiApplication::primaryScreen()) {
-            StartView->winId();
-            Warmer = std::make_unique<TBackingStoreWarmer>(
-                StartView->backingStore(), Screen->size(),
-                QList<QObject *>{static_cast<QWidget *>(StartView), StartView->windowHandle()});
-        }
         Listen();
         Quick.MakeMainWindow = [&MakeMainWindow, &Main] {
             MakeMainWindow();
@@ -287,8 +276,6 @@ int main(int argc, char **argv)
                 EndProcess();
         });
         if (!Quick.Show(*StartView, StartPath, Index)) {
-            // Done before the window can go.
-            Warmer.reset();
             // Without a picture to show the main window shows the picture's folder instead.
             Main->show();
             Main->EnablePreview(true);
@@ -297,7 +284,6 @@ int main(int argc, char **argv)
     }
 
     App.exec();
-    Warmer.reset();
 
     Mailbox.Close();
     if (Main)

@@ -22,6 +22,7 @@
 #include "platform/forms/ControlWiring.h"
 #include "platform/forms/HeldInput.h"
 #include "platform/forms/QtTranslation.h"
+#include "platform/graphics/BackingStoreWarmer.h"
 #include "online/uAlbumService.h"
 #include "online/uCopyToQQ.h"
 #include "online/uPortalQueue.h"
@@ -42,6 +43,7 @@
 #include <utility>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <QApplication>
 #include <QMenu>
 #include <QTimer>
@@ -176,9 +178,19 @@ TfmView *InstallOvixWindows(TfmMain &Main, TfmView *StartView)
     return View;
 }
 
+TQuickStart::TQuickStart() = default;
+TQuickStart::~TQuickStart() = default;
+
 bool TQuickStart::Show(TfmView &View, const QString &Path, int Index)
 {
     FView = &View;
+    // Its first paint fills a surface the size of the screen: that memory is
+    // touched on a thread of its own while the window is shown.
+    if (const QScreen *Screen = QGuiApplication::primaryScreen()) {
+        View.winId();
+        FWarmer = std::make_unique<TBackingStoreWarmer>(
+            View.backingStore(), Screen->size(), QList<QObject *>{&View, View.windowHandle()});
+    }
     // Keys, clicks and closes wait for the main window the view window works with.
     FHeld = new THeldInput(&View);
     // The whole window, whatever shows the picture (a still, an animation, a
@@ -202,6 +214,8 @@ TfmMain *TQuickStart::Finish()
         FFinishAsked |= FShowing;
         return FMain;
     }
+    // Done before anything can take the view window away.
+    FWarmer.reset();
     FMaking = true;
     FMain = MakeMainWindow();
     FMaking = false;

@@ -7,7 +7,9 @@
 #include <QPointer>
 #include <QStringList>
 #include <functional>
+#include <memory>
 
+class TBackingStoreWarmer;
 class TfmMain;
 class TfmView;
 
@@ -31,6 +33,8 @@ class THeldInput;
 // input of that time waits for it and is then carried out in its order.
 class TQuickStart {
 public:
+    TQuickStart();
+    ~TQuickStart();
     // Makes the main window and wires it with the view window (step 2).
     std::function<TfmMain *()> MakeMainWindow;
     // Once the main window is made; the held input is handed on after it.
@@ -55,6 +59,8 @@ private:
     TfmView *FView = nullptr;
     TfmMain *FMain = nullptr;
     QPointer<THeldInput> FHeld;
+    // The memory of the view window's first paint, touched while it is shown.
+    std::unique_ptr<TBackingStoreWarmer> FWarmer;
     bool FShowing = false, FFinishAsked = false, FMaking = false;
     QList<QByteArray> FEarlyMessages;
 };
