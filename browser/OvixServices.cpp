@@ -185,7 +185,7 @@ bool TQuickStart::Show(TfmView &View, const QString &Path, int Index)
 {
     FView = &View;
     // Its first paint fills a surface the size of the screen: that memory is
-    // touched on a thread of its own while the window is shown.
+    // touched on threads of its own while the window is shown.
     if (const QScreen *Screen = QGuiApplication::primaryScreen()) {
         View.winId();
         FWarmer = std::make_unique<TBackingStoreWarmer>(

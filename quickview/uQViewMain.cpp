@@ -134,7 +134,7 @@ int OvixQViewMain(int argc, char **argv)
     RemoveLeftTempFiles();
     TfmView View;
     // Made ahead of its showing: the memory its first paint fills is touched
-    // meanwhile on a thread of its own.
+    // meanwhile on threads of its own.
     std::unique_ptr<TBackingStoreWarmer> Warmer;
     if (const QScreen *Screen = QGuiApplication::primaryScreen()) {
         View.winId();
@@ -173,6 +173,7 @@ int OvixQViewMain(int argc, char **argv)
             });
         });
     }
+    View.OpenStartFile();
     if (View.Maxed)
         View.showMaximized();
     else

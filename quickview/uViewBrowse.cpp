@@ -331,8 +331,7 @@ void TfmView::LoaderComplete(const std::shared_ptr<TLoadResult> &R)
         FPicWidth = FPicHeight = 0;
         FReduced = false;
         FFrameCount = 1;
-        FrameFlash1->StopMovie(true);
-        FrameFlash1->hide();
+        FrameFlash1->StopMovie(false);
         ImageCC1->show();
         ImagePlayer->hide();
     } else if (R->Flash) {
@@ -347,8 +346,7 @@ void TfmView::LoaderComplete(const std::shared_ptr<TLoadResult> &R)
         FPicWidth = R->Width;
         FPicHeight = R->Height;
         FReduced = R->Reduced;
-        FrameFlash1->StopMovie(true);
-        FrameFlash1->hide();
+        FrameFlash1->StopMovie(false);
         ImageCC1->show();
         ImageCC1->SetBitmap(std::move(R->Bitmap));
         if (FFrameCount > 1 && IsGifFile(FCurrentFile)) {

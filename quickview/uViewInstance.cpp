@@ -169,8 +169,7 @@ void TfmView::OpenByPath(const QString &Path, int EntryIndex)
 {
     if (FileTypeCodeOf(Path) != 0) {
         if (FrameFlash1->isVisible()) {
-            FrameFlash1->StopMovie(true);
-            FrameFlash1->hide();
+            FrameFlash1->StopMovie(false);
         }
         OpenExternalFile(Path, EntryIndex);
         return;
@@ -218,6 +217,14 @@ void TfmView::dropEvent(QDropEvent *Event)
         QTimer::singleShot(0, this, [Refused] { ShowInfoBox(RefusedItemsMessage(Refused)); });
 }
 
+void TfmView::OpenStartFile()
+{
+    if (StartFile.isEmpty() || FStartFileOpened)
+        return;
+    FStartFileOpened = true;
+    RequestOpen(LongPath(StartFile), StartEntry);
+}
+
 void TfmView::FormActivate()
 {
     if (!FirstActivation)
@@ -227,7 +234,7 @@ void TfmView::FormActivate()
     if (FStartOnTop)
         MenuTopClick();
     if (!StartFile.isEmpty())
-        RequestOpen(LongPath(StartFile), StartEntry);
+        OpenStartFile();
     else
         MenuOpenClick();
 }

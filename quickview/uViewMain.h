@@ -145,6 +145,9 @@ public:
     void OpenByPath(const QString &Path, int EntryIndex = 0);
     void OpenExternalFile(const QString &Path, int EntryIndex = 0);
     void DropFiles(const QStringList &Names);
+    // The start file's listing and load, begun once: before the window shows,
+    // so that its first paint can hold the picture, or at the first activation.
+    void OpenStartFile();
     void FormActivate();
 
     // ---- menus, links ----
@@ -348,6 +351,7 @@ private:
     // load facts anew.
     void ShownFileWritten();
     bool FirstActivation = true;
+    bool FStartFileOpened = false;
     bool FReplaying = false;
     bool FProgramsLoaded = false;
     bool FStartOnTop = false;

@@ -47,15 +47,19 @@ TBackingStoreWarmer::TBackingStoreWarmer(QBackingStore *Store, QSize Size, const
             Object->installEventFilter(this);
             FWatched.append(Object);
         }
-    FThread = std::thread(TouchPages, First, Last, Page);
+    // Two threads take the faults about twice as fast as one; more gain little.
+    const uintptr_t Middle = First + ((Last - First) / 2 & ~(Page - 1));
+    FThreads[0] = std::thread(TouchPages, First, Middle, Page);
+    FThreads[1] = std::thread(TouchPages, Middle, Last, Page);
 }
 
 TBackingStoreWarmer::~TBackingStoreWarmer() { Finish(); }
 
 void TBackingStoreWarmer::Finish()
 {
-    if (FThread.joinable())
-        FThread.join();
+    for (std::thread &Thread : FThreads)
+        if (Thread.joinable())
+            Thread.join();
     for (const QPointer<QObject> &Object : std::exchange(FWatched, {}))
         if (Object)
             Object->removeEventFilter(this);

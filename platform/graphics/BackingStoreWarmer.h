@@ -2,7 +2,7 @@
 // The first paint of a large window writes every page of its backing store,
 // and fresh memory costs a page fault at the first touch of each page. The
 // warmer sizes a created window's store ahead of that paint and touches its
-// memory on a thread of its own meanwhile.
+// memory on threads of its own meanwhile.
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -14,14 +14,14 @@ class QBackingStore;
 class TBackingStoreWarmer : public QObject {
 public:
     // Sizes Store for Size (the largest the window is expected to take: a
-    // smaller store later fits in the same memory) and starts the thread. The
-    // thread is waited for before the store can change: at the first expose,
+    // smaller store later fits in the same memory) and starts the threads.
+    // They are waited for before the store can change: at the first expose,
     // update request or window resize one of Watched (the window and its
     // widget) receives, at its hiding, and with the warmer, which goes before
     // the window.
     TBackingStoreWarmer(QBackingStore *Store, QSize Size, const QList<QObject *> &Watched);
     ~TBackingStoreWarmer() override;
-    // Waits for the thread.
+    // Waits for the threads.
     void Finish();
 
 protected:
@@ -29,5 +29,5 @@ protected:
 
 private:
     QList<QPointer<QObject>> FWatched;
-    std::thread FThread;
+    std::thread FThreads[2];
 };

@@ -206,6 +206,7 @@ protected:
             return true;
         };
         View->PromptSave = [](int) { return 7; };
+        View->OpenStartFile();
         View->show();
         View->FormActivate();
         const int Count = Start.endsWith(".zip") ? 3 : 4;
