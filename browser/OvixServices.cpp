@@ -19,10 +19,10 @@
 #include "core/ui/uZyDllLib.h"
 #include "core/ui/uZyMsgBox.h"
 #include "core/ui/uZySkin.h"
+#include "platform/forms/BackingStoreWarmer.h"
 #include "platform/forms/ControlWiring.h"
 #include "platform/forms/HeldInput.h"
 #include "platform/forms/QtTranslation.h"
-#include "platform/graphics/BackingStoreWarmer.h"
 #include "online/uAlbumService.h"
 #include "online/uCopyToQQ.h"
 #include "online/uPortalQueue.h"
@@ -43,7 +43,6 @@
 #include <utility>
 #include <QScreen>
 #include <QVBoxLayout>
-#include <QWindow>
 #include <QApplication>
 #include <QMenu>
 #include <QTimer>
@@ -186,11 +185,7 @@ bool TQuickStart::Show(TfmView &View, const QString &Path, int Index)
     FView = &View;
     // Its first paint fills a surface the size of the screen: that memory is
     // touched on threads of its own while the window is shown.
-    if (const QScreen *Screen = QGuiApplication::primaryScreen()) {
-        View.winId();
-        FWarmer = std::make_unique<TBackingStoreWarmer>(
-            View.backingStore(), Screen->size(), QList<QObject *>{&View, View.windowHandle()});
-    }
+    FWarmer = TBackingStoreWarmer::ForScreen(View);
     // Keys, clicks and closes wait for the main window the view window works with.
     FHeld = new THeldInput(&View);
     // The whole window, whatever shows the picture (a still, an animation, a

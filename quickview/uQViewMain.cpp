@@ -13,9 +13,9 @@
 #include "core/ui/uZyMsgBox.h"
 #include "platform/files/TempFiles.h"
 #include "platform/files/UserPath.h"
+#include "platform/forms/BackingStoreWarmer.h"
 #include "platform/forms/StartupAhead.h"
 #include "platform/forms/StartupTrace.h"
-#include "platform/graphics/BackingStoreWarmer.h"
 #include "quickview/uQViewServices.h"
 #include "quickview/uViewLib.h"
 #include "quickview/uViewMain.h"
@@ -24,7 +24,6 @@
 #include <QFileInfo>
 #include <QScreen>
 #include <QTimer>
-#include <QWindow>
 #include <cstdlib>
 #include <memory>
 #include <thread>
@@ -135,12 +134,7 @@ int OvixQViewMain(int argc, char **argv)
     TfmView View;
     // Made ahead of its showing: the memory its first paint fills is touched
     // meanwhile on threads of its own.
-    std::unique_ptr<TBackingStoreWarmer> Warmer;
-    if (const QScreen *Screen = QGuiApplication::primaryScreen()) {
-        View.winId();
-        Warmer = std::make_unique<TBackingStoreWarmer>(View.backingStore(), Screen->size(),
-                                                       QList<QObject *>{&View, View.windowHandle()});
-    }
+    const std::unique_ptr<TBackingStoreWarmer> Warmer = TBackingStoreWarmer::ForScreen(View);
     InstallQViewWindow(View);
     View.StartFile = Start.File;
     View.StartEntry = Start.Entry;

@@ -42,7 +42,9 @@ inline void *AllocateLargeBlock(size_t Bytes) noexcept
 
 // A vector allocator for zeroed memory: calloc leaves fresh pages untouched,
 // which are zero already, and a large block is asked for in huge pages before
-// its first touch. Elements made without a value keep calloc's zero bytes.
+// its first touch. Elements made without a value keep calloc's zero bytes, so
+// only a vector's fresh storage reads zero: zero one anew by assigning it a new
+// vector, never by resizing one that held values.
 template <typename T>
 struct TZeroedAllocator {
     using value_type = T;

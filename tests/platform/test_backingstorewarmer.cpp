@@ -1,4 +1,4 @@
-#include "platform/graphics/BackingStoreWarmer.h"
+#include "platform/forms/BackingStoreWarmer.h"
 
 #include <QBackingStore>
 #include <QColor>

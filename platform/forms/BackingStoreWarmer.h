@@ -7,9 +7,11 @@
 #include <QObject>
 #include <QPointer>
 #include <QSize>
+#include <memory>
 #include <thread>
 
 class QBackingStore;
+class QWidget;
 
 class TBackingStoreWarmer : public QObject {
 public:
@@ -20,6 +22,10 @@ public:
     // widget) receives, at its hiding, and with the warmer, which goes before
     // the window.
     TBackingStoreWarmer(QBackingStore *Store, QSize Size, const QList<QObject *> &Watched);
+    // A top-level window made ahead of its showing: its native window is
+    // created and its store warmed for the primary screen's size, watched
+    // through the window and its widget. Null without a screen.
+    static std::unique_ptr<TBackingStoreWarmer> ForScreen(QWidget &Window);
     ~TBackingStoreWarmer() override;
     // Waits for the threads.
     void Finish();

@@ -1,9 +1,13 @@
-#include "platform/graphics/BackingStoreWarmer.h"
+#include "platform/forms/BackingStoreWarmer.h"
 
 #include <QBackingStore>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPaintDevice>
+#include <QScreen>
+#include <QWidget>
+#include <QWindow>
 #include <cstdint>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -51,6 +55,16 @@ TBackingStoreWarmer::TBackingStoreWarmer(QBackingStore *Store, QSize Size, const
     const uintptr_t Middle = First + ((Last - First) / 2 & ~(Page - 1));
     FThreads[0] = std::thread(TouchPages, First, Middle, Page);
     FThreads[1] = std::thread(TouchPages, Middle, Last, Page);
+}
+
+std::unique_ptr<TBackingStoreWarmer> TBackingStoreWarmer::ForScreen(QWidget &Window)
+{
+    const QScreen *Screen = QGuiApplication::primaryScreen();
+    if (!Screen)
+        return nullptr;
+    Window.winId();
+    return std::make_unique<TBackingStoreWarmer>(Window.backingStore(), Screen->size(),
+                                                 QList<QObject *>{&Window, Window.windowHandle()});
 }
 
 TBackingStoreWarmer::~TBackingStoreWarmer() { Finish(); }
