@@ -1,6 +1,7 @@
 // The web engine module: engine views for the page view (platform/web/WebView.h).
 #include "platform/web/WebEngineApi.h"
 
+#include <QChildEvent>
 #include <QCoreApplication>
 #include <QQuickWindow>
 #include <QWebEngineDownloadRequest>
@@ -111,6 +112,7 @@ public:
         page()->runJavaScript(Script, std::move(Answer));
     }
     QPointF ScrollPosition() const override { return page()->scrollPosition(); }
+    quint64 FramesShown() const override { return FFramesShown; }
     void Back() override { back(); }
     void Forward() override { forward(); }
     void Stop() override { stop(); }
@@ -143,8 +145,24 @@ public:
             triggerPageAction(A);
     }
 
+protected:
+    // The engine draws into a child widget of the view, made with the first page.
+    void childEvent(QChildEvent *Event) override
+    {
+        if (Event->added() && Event->child()->isWidgetType())
+            Event->child()->installEventFilter(this);
+        QWebEngineView::childEvent(Event);
+    }
+    bool eventFilter(QObject *Watched, QEvent *Event) override
+    {
+        if (Event->type() == QEvent::Paint && Watched != this)
+            ++FFramesShown;
+        return QWebEngineView::eventFilter(Watched, Event);
+    }
+
 private:
     TWebEngineHost *FHost;
+    quint64 FFramesShown = 0;
 };
 
 TEnginePage::TEnginePage(TEngineView *View) : QWebEnginePage(View), FView(View) {}

@@ -51,6 +51,8 @@ public:
     virtual QString Title() const = 0;
     virtual void RunJavaScript(const QString &Script, std::function<void(const QVariant &)> Answer) = 0;
     virtual QPointF ScrollPosition() const = 0;
+    // How many times the view has painted a frame the engine drew.
+    virtual quint64 FramesShown() const = 0;
     virtual void Back() = 0;
     virtual void Forward() = 0;
     virtual void Stop() = 0;
@@ -67,6 +69,6 @@ public:
 
 // The module's entry (C linkage): an engine view over Parent reporting to
 // Host, or null when ApiVersion is not the module's.
-constexpr int WebEngineApiVersion = 1;
+constexpr int WebEngineApiVersion = 2;
 using TMakeWebEngineView = TWebEngineView *(*)(int ApiVersion, QWidget *Parent, TWebEngineHost *Host);
 #define OVIX_WEB_MAKE_VIEW "OvixWebMakeView"

@@ -400,6 +400,36 @@ bool TWebView::WaitLoaded(int TimeoutMs)
     return WaitFor([this] { return !FBusy; }, TimeoutMs) && FLastLoadOk;
 }
 
+void TWebView::WaitPageDrawn(quint64 FramesBefore, int TimeoutMs)
+{
+    // Three animation frames of the page: each begins after the one before was
+    // committed, so the page has handed over a frame of what it shows now.
+    QVariant Ignored;
+    if (!RunScript(QStringLiteral("window.__ovixDrawn=0;requestAnimationFrame(function(){requestAnimationFrame("
+                                  "function(){requestAnimationFrame(function(){window.__ovixDrawn=1;});});});"),
+                   Ignored, TimeoutMs))
+        return;
+    struct TAsk {
+        bool Asking = false, Drawn = false;
+    };
+    auto Ask = std::make_shared<TAsk>();
+    WaitFor(
+        [&] {
+            if (!Ask->Asking && !Ask->Drawn && FEngine) {
+                Ask->Asking = true;
+                FEngine->RunJavaScript(QStringLiteral("window.__ovixDrawn===1"), [Ask](const QVariant &Value) {
+                    Ask->Asking = false;
+                    Ask->Drawn = Value.toBool();
+                });
+            }
+            return Ask->Drawn;
+        },
+        TimeoutMs);
+    // Then the view paints it; a page that had already shown all it draws does
+    // not paint again.
+    WaitFor([this, FramesBefore] { return !FEngine || FEngine->FramesShown() > FramesBefore; }, 250);
+}
+
 bool TWebView::CapturePage(QImage &Picture, int TimeoutMs)
 {
     Picture = QImage();
@@ -426,6 +456,7 @@ bool TWebView::CapturePage(QImage &Picture, int TimeoutMs)
     QVariant Ignored;
     for (int X = 0; X < PageW; X += ViewW) {
         for (int Y = 0; Y < PageH; Y += ViewH) {
+            const quint64 Shown = FEngine->FramesShown();
             RunScript(QStringLiteral("window.scrollTo(%1,%2);").arg(X).arg(Y), Ignored, TimeoutMs);
             // The tile goes where the page really scrolled to (the last ones stop short).
             QVariant Pos;
@@ -434,6 +465,9 @@ bool TWebView::CapturePage(QImage &Picture, int TimeoutMs)
             const QVariantList P = Pos.toList();
             const QPoint At(P.value(0).toInt(), P.value(1).toInt());
             WaitFor([this, At] { return FEngine->ScrollPosition().toPoint() == At; }, 500);
+            WaitPageDrawn(Shown, TimeoutMs);
+            if (!FEngine)
+                return false;
             const QPixmap Tile = FEngine->Widget()->grab(QRect(0, 0, ViewW, ViewH));
             if (Tile.isNull())
                 continue;

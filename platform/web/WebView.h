@@ -106,6 +106,9 @@ private:
     void EngineLoadFinished(bool Ok) override;
     void EnginePrintFinished(bool Ok) override;
     TWebEngineView *EngineNewWindow() override;
+    // Until the page has drawn what it shows and the view has painted a frame
+    // since FramesBefore (both bounded).
+    void WaitPageDrawn(quint64 FramesBefore, int TimeoutMs);
 
     TWebEngineView *FEngine = nullptr;
     QLabel *FMissing = nullptr;

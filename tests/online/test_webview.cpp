@@ -120,6 +120,29 @@ TEST(WebView, ScriptCallsFormsAndCapture)
     EXPECT_LT(Picture.pixelColor(100, 1000).green(), 10);
 }
 
+// A change the page makes in its next animation frames is in a capture asked
+// for at once: the capture waits for the page to draw and the view to show it.
+TEST(WebView, CaptureHoldsWhatThePageDrewLast)
+{
+    TLocalHttpServer Server;
+    Server.Reply("/c.htm", 200, Html, "<html><body style='margin:0;background:#f00'>x</body></html>");
+    TWebView View;
+    View.resize(200, 150);
+    View.show();
+    View.Navigate(Server.Url("/c.htm"));
+    ASSERT_TRUE(View.WaitLoaded(20000));
+    for (const char *Colour : {"#0000ff", "#00ff00"}) {
+        QVariant R;
+        ASSERT_TRUE(View.RunScript(QStringLiteral("requestAnimationFrame(function(){requestAnimationFrame(function(){"
+                                                  "document.body.style.background='%1';});});1")
+                                       .arg(QLatin1String(Colour)),
+                                   R));
+        QImage Picture;
+        ASSERT_TRUE(View.CapturePage(Picture));
+        EXPECT_EQ(Picture.pixelColor(100, 140).name(), QLatin1String(Colour));
+    }
+}
+
 } // namespace
 
 namespace {
