@@ -400,20 +400,23 @@ bool TWebView::WaitLoaded(int TimeoutMs)
     return WaitFor([this] { return !FBusy; }, TimeoutMs) && FLastLoadOk;
 }
 
-void TWebView::WaitPageDrawn(quint64 FramesBefore, int TimeoutMs)
+bool TWebView::WaitPageDrawn(quint64 FramesBefore, int TimeoutMs)
 {
     // Three animation frames of the page: each begins after the one before was
-    // committed, so the page has handed over a frame of what it shows now.
+    // committed, so the page has handed over a frame of what it shows now. A
+    // page not on the screen draws no frames.
+    if (!isVisible())
+        return false;
     QVariant Ignored;
     if (!RunScript(QStringLiteral("window.__ovixDrawn=0;requestAnimationFrame(function(){requestAnimationFrame("
                                   "function(){requestAnimationFrame(function(){window.__ovixDrawn=1;});});});"),
                    Ignored, TimeoutMs))
-        return;
+        return false;
     struct TAsk {
         bool Asking = false, Drawn = false;
     };
     auto Ask = std::make_shared<TAsk>();
-    WaitFor(
+    const bool Drawn = WaitFor(
         [&] {
             if (!Ask->Asking && !Ask->Drawn && FEngine) {
                 Ask->Asking = true;
@@ -428,6 +431,7 @@ void TWebView::WaitPageDrawn(quint64 FramesBefore, int TimeoutMs)
     // Then the view paints it; a page that had already shown all it draws does
     // not paint again.
     WaitFor([this, FramesBefore] { return !FEngine || FEngine->FramesShown() > FramesBefore; }, 250);
+    return Drawn;
 }
 
 bool TWebView::CapturePage(QImage &Picture, int TimeoutMs)
@@ -452,7 +456,7 @@ bool TWebView::CapturePage(QImage &Picture, int TimeoutMs)
     QImage Page(PageW, PageH, QImage::Format_RGB888);
     Page.fill(Qt::white);
     QPainter Painter(&Page);
-    bool Drawn = false;
+    bool Drawn = false, Drawing = true;
     QVariant Ignored;
     for (int X = 0; X < PageW; X += ViewW) {
         for (int Y = 0; Y < PageH; Y += ViewH) {
@@ -465,7 +469,10 @@ bool TWebView::CapturePage(QImage &Picture, int TimeoutMs)
             const QVariantList P = Pos.toList();
             const QPoint At(P.value(0).toInt(), P.value(1).toInt());
             WaitFor([this, At] { return FEngine->ScrollPosition().toPoint() == At; }, 500);
-            WaitPageDrawn(Shown, TimeoutMs);
+            // A page that drew nothing in time (its window minimised) is not
+            // waited for again at each tile.
+            if (Drawing)
+                Drawing = WaitPageDrawn(Shown, std::min(TimeoutMs, 2000));
             if (!FEngine)
                 return false;
             const QPixmap Tile = FEngine->Widget()->grab(QRect(0, 0, ViewW, ViewH));

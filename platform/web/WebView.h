@@ -107,8 +107,8 @@ private:
     void EnginePrintFinished(bool Ok) override;
     TWebEngineView *EngineNewWindow() override;
     // Until the page has drawn what it shows and the view has painted a frame
-    // since FramesBefore (both bounded).
-    void WaitPageDrawn(quint64 FramesBefore, int TimeoutMs);
+    // since FramesBefore (both bounded); false when the page drew nothing.
+    bool WaitPageDrawn(quint64 FramesBefore, int TimeoutMs);
 
     TWebEngineView *FEngine = nullptr;
     QLabel *FMissing = nullptr;
