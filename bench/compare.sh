@@ -20,10 +20,11 @@ pix="$build/bench/ovixbench-pixels"
 tmp="$(mktemp -d)"
 # {RUN}: the programs' mailbox folder, so that no other running Ovix takes the file.
 run="$tmp/run"; mkdir -m 700 "$run"
-running=""; xvfb=""
+running=""; xvfb=""; bus=""
 cleanup() {
   set +e
   [ -z "$running" ] || kill "$running" 2>/dev/null; [ -z "${wm:-}" ] || kill "$wm" 2>/dev/null
+  [ -z "$bus" ] || kill "$bus" 2>/dev/null
   [ -z "$xvfb" ] || kill "$xvfb" 2>/dev/null; rm -rf "$tmp"
 }
 trap cleanup EXIT
@@ -329,6 +330,15 @@ case "$want" in screen-*)
     for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break; sleep 0.1; done
   else
     echo "no window manager (openbox): the quick viewer's window will not fill the screen" >&2
+  fi
+esac
+# A desktop session has a D-Bus session bus, which Qt programs connect to at their first
+# window (menu bar, accessibility): the screen cases get one of their own when there is none,
+# since without it Qt tries to launch one at each start, which no desktop user pays.
+case "$want" in screen-*)
+  if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ] && command -v dbus-daemon >/dev/null; then
+    { read -r addr; read -r bus; } < <(dbus-daemon --session --fork --print-address=1 --print-pid=1 2>/dev/null)
+    [ -n "$addr" ] && export DBUS_SESSION_BUS_ADDRESS="$addr"
   fi
 esac
 # {NEXT}: the file after FILE in its folder (by name).
