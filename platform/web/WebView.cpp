@@ -1,6 +1,7 @@
 #include "platform/web/WebView.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QEventLoop>
 #include <QJsonArray>
@@ -412,22 +413,13 @@ bool TWebView::WaitPageDrawn(quint64 FramesBefore, int TimeoutMs)
                                   "function(){requestAnimationFrame(function(){window.__ovixDrawn=1;});});});"),
                    Ignored, TimeoutMs))
         return false;
-    struct TAsk {
-        bool Asking = false, Drawn = false;
-    };
-    auto Ask = std::make_shared<TAsk>();
-    const bool Drawn = WaitFor(
-        [&] {
-            if (!Ask->Asking && !Ask->Drawn && FEngine) {
-                Ask->Asking = true;
-                FEngine->RunJavaScript(QStringLiteral("window.__ovixDrawn===1"), [Ask](const QVariant &Value) {
-                    Ask->Asking = false;
-                    Ask->Drawn = Value.toBool();
-                });
-            }
-            return Ask->Drawn;
-        },
-        TimeoutMs);
+    // Asked until the last frame has run.
+    const QDeadlineTimer Deadline(TimeoutMs);
+    bool Drawn = false;
+    QVariant Value;
+    while (!Drawn && !Deadline.hasExpired() &&
+           RunScript(QStringLiteral("window.__ovixDrawn===1"), Value, int(Deadline.remainingTime())))
+        Drawn = Value.toBool();
     // Then the view paints it; a page that had already shown all it draws does
     // not paint again.
     WaitFor([this, FramesBefore] { return !FEngine || FEngine->FramesShown() > FramesBefore; }, 250);
