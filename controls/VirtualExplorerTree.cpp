@@ -1,6 +1,7 @@
 #include "controls/VirtualExplorerTree.h"
 
 #include "controls/thumblist/VirtualExplorerListviewEx.h"
+#include "core/uZyBaseLib.h"
 #include "core/ui/uZyMsgBox.h"
 #include "platform/files/ShellItems.h"
 
@@ -701,12 +702,14 @@ void TVirtualExplorerTree::DeleteSelected()
     if (RefuseUnreadableSelection())
         return;
     const QString Path = SelectedPath();
-    QString Why;
-    if (Path.isEmpty() || MoveToTrashAs(Path, Path, &Why) || !QFileInfo(Path).exists())
+    if (Path.isEmpty())
         return;
-    // Why the trash did not take it, as every window says it.
-    ShowInfoBox(QStringLiteral("删除该文件夹时出现错误，请以后删除！\r\n\r\n") +
-                (Why.isEmpty() ? QString() : Why + QStringLiteral("\r\n\r\n")) + Path);
+    // The list's own road: the same question, the same trash, the same answers.
+    bool Refused = false;
+    QString Why;
+    if (ShellDeleteFile(Path, false, &Refused, &Why) || Refused || !QFileInfo(Path).exists())
+        return;
+    ShowInfoBox(DeleteFailedMessage(Why, {QFileInfo(Path).fileName()}));
 }
 
 void TVirtualExplorerTree::Chosen()

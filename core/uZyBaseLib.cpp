@@ -193,7 +193,7 @@ bool CopyFileTo(const QByteArray &Source, const QByteArray &Target, bool Silent,
     // Only the file the user agreed to replace is replaced; a name another
     // program took meanwhile is not.
     if (!(Replace ? ::rename(Temp.constData(), Target.constData()) == 0 : RenameNoReplace(Temp, Target)))
-        return Drop(errno, Target);
+        return Drop(VolumeRefusal(Target, errno), Target);
     ForgetTempEntries({Temp});
     Log.Read.push_back(Read);
     return true;
@@ -208,7 +208,7 @@ bool CopyFolderTo(const QByteArray &Source, const QByteArray &Target, bool Silen
     const bool Made = ::lstat(Target.constData(), &Existing) != 0;
     if (Made) {
         if (::mkdir(Target.constData(), 0700) != 0)
-            return TransferFailed(errno, Target);
+            return TransferFailed(VolumeRefusal(Target, errno), Target);
     } else if (!S_ISDIR(Existing.st_mode)) {
         return TransferFailed(EEXIST, Target);
     }
@@ -254,18 +254,14 @@ bool MoveEntry(const QByteArray &Source, const QByteArray &Target, bool Silent, 
     const bool SourceIsFolder = S_ISDIR(SourceInfo.st_mode);
     if (!TargetExists) {
         // Never over a name another program took meanwhile: that one is asked about.
-        bool Moved = RenameNoReplace(Source, Target);
-        int Error = errno;
-        if (!Moved && Error == EPERM && SourceIsFolder && ::lstat(Target.constData(), &TargetInfo) != 0) {
-            // A folder where the file system renames only plainly.
-            Moved = ::rename(Source.constData(), Target.constData()) == 0;
-            Error = errno;
-        }
+        const bool Moved = RenameNoReplace(Source, Target);
+        const int Error = VolumeRefusal(Target, errno);
         if (Moved)
             return true;
         if (Error == EEXIST)
             return MoveEntry(Source, Target, Silent, Log);
-        if (Error != EXDEV)
+        // Across disks, or where the volume cannot rename the folder whole: copied, then removed.
+        if (Error != EXDEV && Error != EFolderRename)
             return TransferFailed(Error, Source);
     } else if (!SourceIsFolder) {
         if (S_ISDIR(TargetInfo.st_mode))
@@ -755,10 +751,34 @@ bool ShellDeleteFile(const QString &Name, bool Silent, bool *Refused, QString *W
     const QFile::Permissions Mode = QFile::permissions(Info.filePath());
     if (Folder)
         MakeWritable(Info);
-    if (MoveToTrashAs(Name, Name, Why))
+    bool NoTrash = false;
+    QString Failure;
+    if (MoveToTrashAs(Name, Name, &Failure, &NoTrash))
         return true;
     if (Folder && QFile::permissions(Info.filePath()) != Mode)
         QFile::setPermissions(Info.filePath(), Mode);
+    if (Why)
+        *Why = Failure;
+    // No trash can take it where it lies (a card or stick): only for good, when asked.
+    if (!NoTrash)
+        return false;
+    if (!Ask(QStringLiteral("“%1”无法放入回收站：%2。\r\n\r\n要彻底删除它吗？删除后将无法恢复。")
+                 .arg(Info.fileName(), Failure))) {
+        if (Refused)
+            *Refused = true;
+        return false;
+    }
+    const QByteArray Path = PathBytes(Info.absoluteFilePath());
+    TTreeFailure Removal;
+    if (Folder && !TreeRemovable(Path, &Removal)) {
+        if (Why)
+            *Why = Removal.Text();
+        return false;
+    }
+    if (RemoveTreeBytes(Path, &Removal))
+        return true;
+    if (Why)
+        *Why = Removal.Text();
     return false;
 }
 

@@ -131,7 +131,9 @@ bool CopyFileAs(const QString &Source, const QString &Target, QString *Why = nul
 // Makes the entry writable and moves it (file or folder) to the desktop's trash; when
 // not silent the user is asked first. True on success; Refused (when given) tells a
 // "no" from the user apart from a failure. Why (when given) receives the reason
-// the trash did not take it, when one is known.
+// the trash did not take it, when one is known. Where no trash can take it (a
+// card or stick whose top folder holds none) the user is asked, always, whether
+// to delete it for good instead.
 bool ShellDeleteFile(const QString &Name, bool Silent, bool *Refused = nullptr, QString *Why = nullptr);
 // Makes the file writable and deletes it for good. Why (when given) receives
 // the system's reason when it stays.

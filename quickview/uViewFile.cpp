@@ -111,7 +111,9 @@ QString ShowKeptOriginal(const QString &Keep, const QString &File)
         if (errno != EEXIST)
             break;
     }
-    ForgetTempFile(Keep);
+    // Still hidden: the next start shows it or trashes it.
+    if (Shown != Keep)
+        ForgetTempFile(Keep);
     return Shown;
 }
 

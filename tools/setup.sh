@@ -43,6 +43,7 @@ PACKAGES=(
   libqt6webenginecore6-bin
   qt6-multimedia-dev
   libavformat-dev libavcodec-dev libavutil-dev
+  fuse3 fusefat exfat-fuse dosfstools exfatprogs
 )
 
 # One query for all of them: a start with everything present stays quick.

@@ -165,7 +165,7 @@ QString TransferUnreadMessage(const QString &Verb, const QStringList &Unread)
 {
     if (Unread.isEmpty())
         return QString();
-    return QStringLiteral("以下文件无法读取，没有%1：\r\n\r\n").arg(Verb) + NamesForMessage(Unread);
+    return QStringLiteral("以下项目无法读取或目标磁盘不能存放，没有%1：\r\n\r\n").arg(Verb) + NamesForMessage(Unread);
 }
 
 void ShowTransferFailures(const QString &Verb, const QString &Folder, const QStringList &Stayed, const QString &Why,

@@ -4,6 +4,8 @@
 // time catches a rewrite in place whose modification time was put back; the
 // suite's own changes of it (a second name, a mode) are taken in with
 // AfterOwnChange. A missing file has an empty stamp.
+#include "platform/files/FileErrors.h"
+
 #include <QFile>
 #include <QString>
 #include <cstdint>
@@ -15,6 +17,8 @@ struct TFileStamp {
     int64_t Size = -1;
     int64_t Time = 0;
     int64_t Change = 0;
+    // On a card or a FUSE volume: known again by size and time alone.
+    bool Loose = false;
 
     static TFileStamp Of(const struct stat &Info)
     {
@@ -24,6 +28,7 @@ struct TFileStamp {
         Stamp.Size = int64_t(Info.st_size);
         Stamp.Time = int64_t(Info.st_mtim.tv_sec) * 1000000000 + Info.st_mtim.tv_nsec;
         Stamp.Change = int64_t(Info.st_ctim.tv_sec) * 1000000000 + Info.st_ctim.tv_nsec;
+        Stamp.Loose = LooseFileStamps(Stamp.Device);
         return Stamp;
     }
     static TFileStamp Of(const QString &FileName)
@@ -47,5 +52,14 @@ struct TFileStamp {
         return Same == Before ? Now : Read;
     }
     bool Empty() const { return Size < 0; }
-    bool operator==(const TFileStamp &) const = default;
+    bool operator==(const TFileStamp &Other) const
+    {
+        if (Device != Other.Device || Size != Other.Size)
+            return false;
+        // FAT keeps times to two seconds; what the kernel showed before it was
+        // written may be finer.
+        if (Loose || Other.Loose)
+            return Time - Other.Time <= 2000000000 && Other.Time - Time <= 2000000000;
+        return Inode == Other.Inode && Time == Other.Time && Change == Other.Change;
+    }
 };

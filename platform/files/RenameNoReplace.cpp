@@ -1,16 +1,86 @@
 #include "platform/files/RenameNoReplace.h"
 
+#include "platform/files/ShellItems.h"
+#include "platform/files/TempFiles.h"
+
 #include <QFile>
 
 #include <cerrno>
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #ifndef RENAME_NOREPLACE
 #define RENAME_NOREPLACE (1 << 0)
 #endif
+
+namespace {
+
+bool FolderIsEmpty(const QByteArray &Path)
+{
+    std::vector<TFolderEntry> Entries;
+    return ListFolderBytes(Path, Entries) && Entries.empty();
+}
+
+// The file system lacks the call (FAT and exFAT through FUSE, some shares).
+bool Unsupported(int Error)
+{
+    return Error == EINVAL || Error == ENOSYS || Error == EOPNOTSUPP || Error == EPERM;
+}
+
+// Without a no-replace rename and without links: the target name is reserved
+// by an exclusive create (noted in the journal first, so a kill leaves nothing
+// the next start does not clear), and the source renamed over the reservation
+// only while it is still that empty file of ours. A folder renames plainly once
+// its name is seen free: such file systems refuse a folder over a folder. A
+// folder that holds entries is not renamed where the driver would lose them.
+bool RenameOverReservation(const QByteArray &Src, const QByteArray &Dst, const struct stat &Source)
+{
+    struct stat St;
+    if (S_ISDIR(Source.st_mode)) {
+        if (::lstat(Dst.constData(), &St) == 0) {
+            errno = EEXIST;
+            return false;
+        }
+        if (FolderRenameLosesEntries(Dst) && !FolderIsEmpty(Src)) {
+            errno = EFolderRename;
+            return false;
+        }
+        return ::rename(Src.constData(), Dst.constData()) == 0;
+    }
+    if (!NoteReservation(Dst))
+        return false;
+    const int Fd = ::open(Dst.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (Fd < 0) {
+        const int Error = errno;
+        ForgetReservation(Dst);
+        errno = Error;
+        return false;
+    }
+    struct stat Reserved;
+    const bool Known = ::fstat(Fd, &Reserved) == 0;
+    ::close(Fd);
+    const auto Ours = [&] {
+        struct stat Now;
+        return Known && ::lstat(Dst.constData(), &Now) == 0 && S_ISREG(Now.st_mode) && Now.st_size == 0 &&
+               Now.st_dev == Reserved.st_dev && Now.st_ino == Reserved.st_ino;
+    };
+    int Error = 0;
+    if (!Ours())
+        Error = EEXIST; // another program put its own file there: it stays
+    else if (::rename(Src.constData(), Dst.constData()) != 0) {
+        Error = errno;
+        if (Ours())
+            ::unlink(Dst.constData());
+    }
+    ForgetReservation(Dst);
+    errno = Error;
+    return Error == 0;
+}
+
+} // namespace
 
 bool RenameNoReplace(const QString &From, const QString &To)
 {
@@ -29,14 +99,22 @@ bool RenameNoReplace(const QByteArray &Src, const QByteArray &Dst)
     if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
         return false;
 #endif
+    struct stat Source;
+    if (::lstat(Src.constData(), &Source) != 0)
+        return false;
     // link() refuses an existing target, so nothing is ever replaced.
-    if (link(Src.constData(), Dst.constData()) != 0)
-        return false;
-    if (unlink(Src.constData()) != 0) {
-        const int Error = errno;
-        unlink(Dst.constData());
-        errno = Error;
-        return false;
+    if (!S_ISDIR(Source.st_mode)) {
+        if (link(Src.constData(), Dst.constData()) == 0) {
+            if (unlink(Src.constData()) != 0) {
+                const int Error = errno;
+                unlink(Dst.constData());
+                errno = Error;
+                return false;
+            }
+            return true;
+        }
+        if (!Unsupported(errno))
+            return false;
     }
-    return true;
+    return RenameOverReservation(Src, Dst, Source);
 }

@@ -240,14 +240,9 @@ bool TNamespace::SetNameOf(const QString &NewName, int *Error)
             *Error = EEXIST;
         return false;
     }
-    bool Done = RenameNoReplace(From, To);
-    // Without the no-replace rename a folder cannot be linked: its target was
-    // tested just above.
-    if (!Done && errno == EPERM && Folder)
-        Done = ::rename(From.constData(), To.constData()) == 0;
-    if (!Done) {
+    if (!RenameNoReplace(From, To)) {
         if (Error)
-            *Error = errno;
+            *Error = VolumeRefusal(To, errno);
         return false;
     }
     FullPath = Target;
@@ -438,29 +433,7 @@ QStringList UnreadableNamesBelow(const QString &Folder, int Limit, const std::fu
 
 QString TransferErrorText(int Errno)
 {
-    switch (Errno) {
-    case 0: return QStringLiteral("未知错误");
-    case ENOTEMPTY:
-    case EEXIST: return QStringLiteral("目标已存在");
-    case EXDEV: return QStringLiteral("不能跨磁盘移动");
-    case EISDIR: return QStringLiteral("目标是一个文件夹");
-    case ENOTDIR: return QStringLiteral("路径中有一项不是文件夹");
-    case ENAMETOOLONG: return QStringLiteral("文件名太长");
-    case ELOOP: return QStringLiteral("链接层次太多");
-    case EBUSY:
-    case ETXTBSY: return QStringLiteral("文件正在使用中");
-    case EMLINK: return QStringLiteral("文件夹中的项目太多");
-    case ENOMEM: return QStringLiteral("内存不足");
-    case EINVAL: return QStringLiteral("文件名无效");
-    case ENotCopyable: return QStringLiteral("不是文件、文件夹或链接，不能复制");
-    case ENotReadable: return QStringLiteral("没有读取权限");
-    default: break;
-    }
-    const QString Text = FileErrorText(Errno);
-    // The C library's own words are English: the number is said instead.
-    if (Text == QString::fromLocal8Bit(std::strerror(Errno)))
-        return QStringLiteral("系统错误（错误代码 %1）").arg(Errno);
-    return Text;
+    return FileErrorText(Errno);
 }
 
 QString TTreeFailure::Text() const
@@ -558,7 +531,7 @@ bool CopyFileBytes(const QByteArray &Source, const QByteArray &Target, TTreeFail
     const int Out = Existing ? ::open(Target.constData(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC)
                              : ::open(Target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, Mode);
     if (Out < 0) {
-        const int Error = errno;
+        const int Error = VolumeRefusal(Target, errno);
         ::close(In);
         return TreeFailed(Failure, Target, Error);
     }
@@ -582,7 +555,7 @@ bool CopyFileBytes(const QByteArray &Source, const QByteArray &Target, TTreeFail
             break;
         if (!WriteAll(Out, QByteArray::fromRawData(Buffer.constData(), Got))) {
             Ok = false;
-            Error = errno ? errno : EIO;
+            Error = VolumeRefusal(Target, errno ? errno : EIO);
             break;
         }
     }
@@ -620,8 +593,11 @@ bool CopyLink(const QByteArray &Source, const struct stat &St, const QByteArray 
     const QByteArray Link = LinkTarget(Source, Failure);
     if (Link.isEmpty())
         return false;
-    if (::symlink(Link.constData(), Target.constData()) != 0)
-        return TreeFailed(Failure, Target, errno);
+    if (::symlink(Link.constData(), Target.constData()) != 0) {
+        // FAT and exFAT hold no links.
+        const int Error = errno == ENOSYS || errno == EPERM || errno == EOPNOTSUPP ? ENoLinksHere : errno;
+        return TreeFailed(Failure, Target, VolumeRefusal(Target, Error));
+    }
     KeepTimesAt(Target, St, true);
     return true;
 }
@@ -854,15 +830,39 @@ bool CopyNotedEntries(const QByteArray &Source, const QByteArray &Target, TTreeF
         if (!NoteTempEntry(To, Folder))
             return TreeFailed(Failure, To, ETempJournal);
         Copy.Noted << To;
+        // An entry the target volume cannot hold (a link on FAT, a name with
+        // a character it refuses) is passed over and named with its reason.
+        const auto PassOver = [&](const TTreeFailure &Refused) {
+            if (Refused.Path != To ||
+                (Refused.Error != ENoLinksHere && Refused.Error != EILSEQ && Refused.Error != ENAMETOOLONG))
+                return false;
+            if (Copy.Made.removeOne(To))
+                ::unlink(To.constData());
+            Copy.Noted.removeOne(To);
+            ForgetTempEntries({To});
+            Copy.Unread << FileErrorText(Refused.Error) + QStringLiteral("：") + ShownPath(From);
+            return true;
+        };
         bool Ok;
         if (Link) {
-            Ok = CopyLink(From, St, To, Failure);
+            TTreeFailure LinkFailure;
+            Ok = CopyLink(From, St, To, &LinkFailure);
             if (Ok) {
                 Copy.Made << To;
                 Copy.Read.push_back(ReadEntry(From, St));
+            } else if (PassOver(LinkFailure)) {
+                continue;
+            } else if (Failure) {
+                *Failure = LinkFailure;
             }
         } else if (Folder) {
-            Ok = ::mkdir(To.constData(), (St.st_mode & 07777) | S_IRWXU) == 0 || TreeFailed(Failure, To, errno);
+            Ok = ::mkdir(To.constData(), (St.st_mode & 07777) | S_IRWXU) == 0;
+            if (!Ok) {
+                const TTreeFailure Made{VolumeRefusal(To, errno), To};
+                if (PassOver(Made))
+                    continue;
+                TreeFailed(Failure, To, Made.Error);
+            }
             if (Ok) {
                 Copy.Made << To;
                 Copy.Read.push_back(ReadEntry(From, St));
@@ -877,6 +877,8 @@ bool CopyNotedEntries(const QByteArray &Source, const QByteArray &Target, TTreeF
             Ok = CopyFileBytes(From, To, &FileFailure, &Copy.Made, false, &Read);
             if (Ok) {
                 Copy.Read.push_back(Read);
+            } else if (PassOver(FileFailure)) {
+                continue;
             } else if (FileFailure.Error == ENotCopyable) {
                 // No longer a file: another program put something else there.
                 Copy.LeftOut << ShownPath(From);
@@ -910,7 +912,7 @@ bool FillHidden(const QByteArray &Source, const struct stat &St, const QByteArra
         Copy.Read.push_back(ReadEntry(Source, St));
         Copy.Modes << qMakePair(Temp, St.st_mode);
         bool Ok = CopyNotedEntries(Source, Temp, Failure, Copy, 1);
-        if (::chmod(Temp.constData(), (St.st_mode & 07777) | S_IRWXU) != 0)
+        if (::chmod(Temp.constData(), (St.st_mode & 07777) | S_IRWXU) != 0 && !ModeNotKept(Temp, errno))
             Ok = Ok && TreeFailed(Failure, Temp, errno);
         if (Ok)
             KeepTimesAt(Temp, St, false);
@@ -944,19 +946,12 @@ bool FillHidden(const QByteArray &Source, const struct stat &St, const QByteArra
 }
 
 // Renames the whole copy Temp to To, never over anything.
-bool PlaceCopy(const QByteArray &Temp, const QByteArray &To, bool Folder)
+bool PlaceCopy(const QByteArray &Temp, const QByteArray &To)
 {
     if (RenameNoReplace(Temp, To))
         return true;
-    if (errno != EPERM || !Folder)
-        return false;
-    // A file system that renames folders only plainly: the name must still be free.
-    struct stat St;
-    if (::lstat(To.constData(), &St) == 0) {
-        errno = EEXIST;
-        return false;
-    }
-    return ::rename(Temp.constData(), To.constData()) == 0;
+    errno = VolumeRefusal(To, errno);
+    return false;
 }
 
 // Removes what a failed copy made, innermost first, and nothing else: an
@@ -995,16 +990,28 @@ bool CopyHidden(const QByteArray &Source, const QString &Folder, const QString &
     const bool Folder_ = S_ISDIR(St.st_mode);
     if (!Folder_ && !S_ISLNK(St.st_mode) && !S_ISREG(St.st_mode))
         return TreeFailed(Failure, Source, ENotCopyable);
-    const QByteArray Temp = CreateHiddenTempEntry(To, Folder_);
+    // Where a renamed folder would lose its entries, the copy is made under
+    // its own name, each entry noted: a kill leaves nothing the next start keeps.
+    const bool Direct = Folder_ && FolderRenameLosesEntries(To);
+    QByteArray Temp;
+    for (int Try = 0; Direct && Temp.isEmpty() && Try < 100; ++Try) {
+        Temp = CreateNotedFolder(To);
+        if (Temp.isEmpty() && errno == EEXIST)
+            To = QFile::encodeName(Folder + '/' + FreeNameIn(Folder, Name));
+        else if (Temp.isEmpty())
+            return TreeFailed(Failure, To, errno);
+    }
+    if (!Direct)
+        Temp = CreateHiddenTempEntry(To, Folder_);
     if (Temp.isEmpty())
         return TreeFailed(Failure, To, errno);
     Copy.Noted = {Temp};
     Copy.Made = {Temp};
     TransferStep("hidden", Temp);
     bool Ok = FillHidden(Source, St, Temp, Failure, Copy);
-    if (Ok) {
+    if (Ok && !Direct) {
         TransferStep("whole", Temp);
-        for (int Try = 0; !(Ok = PlaceCopy(Temp, To, Folder_)) && errno == EEXIST && Try < 100; ++Try)
+        for (int Try = 0; !(Ok = PlaceCopy(Temp, To)) && errno == EEXIST && Try < 100; ++Try)
             To = QFile::encodeName(Folder + '/' + FreeNameIn(Folder, Name));
         if (!Ok)
             TreeFailed(Failure, To, errno);
@@ -1125,15 +1132,14 @@ int CopyItemsTo(const QStringList &Sources, const QString &TargetFolder, bool Mo
         for (int Try = 0; Move && Try < 100; ++Try) {
             const QByteArray ToBytes = QFile::encodeName(Target + '/' + FreeNameIn(Target, Info.fileName()));
             TransferStep("named", ToBytes);
-            Ok = Info.isDir() && !Info.isSymLink() ? PlaceCopy(FromBytes, ToBytes, true)
-                                                   : RenameNoReplace(FromBytes, ToBytes);
+            Ok = PlaceCopy(FromBytes, ToBytes);
             Error = errno;
             if (Ok || Error != EEXIST)
                 break;
         }
         if (Ok) {
             // Moved within its file system.
-        } else if (Move && Error != EXDEV) {
+        } else if (Move && Error != EXDEV && Error != EFolderRename) {
             Failure = {Error, FromBytes};
         } else if (Move && !TreeRemovable(FromBytes, &Failure)) {
             // Across file systems the original goes after its copy: one that
@@ -1281,21 +1287,29 @@ bool TrashDirFor(const QString &Path, TTrashDir &Dir)
 }
 
 // Moves Path into the trash as OriginalPath (the path a restore puts it at).
-bool TrashEntry(const QString &Path, const QString &OriginalPath, QString *Failure)
+// NoTrash (when given) tells whether it failed because no trash could take the
+// item where it lies (the item itself could still be removed).
+bool TrashEntry(const QString &Path, const QString &OriginalPath, QString *Failure, bool *NoTrash)
 {
-    const auto Fail = [Failure](const QString &Text) {
+    const auto Fail = [Failure, NoTrash](const QString &Text, bool NoTrashThere = false) {
         if (Failure)
             *Failure = Text;
+        if (NoTrash)
+            *NoTrash = NoTrashThere;
         return false;
     };
     const QFileInfo Item(Path);
     if (!Item.exists() && !Item.isSymLink())
         return Fail(FileErrorText(ENOENT));
     TTrashDir Dir;
-    if (!TrashDirFor(Path, Dir))
+    if (!TrashDirFor(Path, Dir)) {
+        if (errno == EROFS)
+            return Fail(FileErrorText(EROFS));
         return Fail(Dir.Folder.isEmpty() || !Dir.Top.isEmpty()
                         ? QStringLiteral("该文件所在的磁盘上没有可用的回收站")
-                        : QStringLiteral("回收站文件夹无法使用：") + Dir.Folder);
+                        : QStringLiteral("回收站文件夹无法使用：") + Dir.Folder,
+                    Dir.Folder.isEmpty() || !Dir.Top.isEmpty());
+    }
     // A top trash records the place relative to its top folder, as the desktop
     // lists it; the home trash the path as the user reached it.
     const QString Original = QDir::cleanPath(QFileInfo(OriginalPath).absoluteFilePath());
@@ -1320,11 +1334,17 @@ bool TrashEntry(const QString &Path, const QString &OriginalPath, QString *Failu
         struct stat St;
         if (::lstat(QFile::encodeName(InTrash).constData(), &St) == 0)
             continue;
+        // Noted first: a kill before the item is in leaves no information the
+        // next start keeps.
+        if (!NoteTrashInfo(InfoName))
+            return Fail(FileErrorText(errno));
         const int Fd = ::open(InfoName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (Fd < 0) {
-            if (errno == EEXIST)
+            const int Error = errno;
+            ForgetTrashInfo(InfoName);
+            if (Error == EEXIST)
                 continue;
-            return Fail(FileErrorText(errno));
+            return Fail(FileErrorText(Error), Error != EROFS);
         }
         bool Ok = WriteAll(Fd, Info) && ::fsync(Fd) == 0;
         int Error = errno;
@@ -1332,22 +1352,22 @@ bool TrashEntry(const QString &Path, const QString &OriginalPath, QString *Failu
         if (!Ok) {
             Error = Error ? Error : errno;
             ::unlink(InfoName.constData());
-            return Fail(FileErrorText(Error));
+            ForgetTrashInfo(InfoName);
+            return Fail(FileErrorText(Error), true);
         }
-        bool Moved = RenameNoReplace(Path, InTrash);
+        const bool Moved = RenameNoReplace(Path, InTrash);
         Error = errno;
-        if (!Moved && Error == EPERM && Item.isDir() && !Item.isSymLink() &&
-            ::lstat(QFile::encodeName(InTrash).constData(), &St) != 0) {
-            // A folder where the file system renames only plainly.
-            Moved = ::rename(QFile::encodeName(Path).constData(), QFile::encodeName(InTrash).constData()) == 0;
-            Error = errno;
-        }
+        if (!Moved)
+            ::unlink(InfoName.constData());
+        ForgetTrashInfo(InfoName);
         if (Moved)
             return true;
-        ::unlink(InfoName.constData());
         if (Error == EEXIST)
             continue;
-        return Fail(Error == EXDEV ? QStringLiteral("该文件所在的磁盘上没有可用的回收站") : FileErrorText(Error));
+        // The trash cannot take the item whole where it lies.
+        if (Error == EXDEV)
+            return Fail(QStringLiteral("该文件所在的磁盘上没有可用的回收站"), true);
+        return Fail(FileErrorText(Error), Error == EFolderRename);
     }
     return Fail(FileErrorText(EEXIST));
 }
@@ -1360,18 +1380,20 @@ bool MoveToTrash(const QString &Path)
         return false;
     if (const TTrashMove &StandIn = TrashStandIn())
         return StandIn(Path);
-    return TrashEntry(Path, Path, nullptr);
+    return TrashEntry(Path, Path, nullptr, nullptr);
 }
 
-bool MoveToTrashAs(const QString &Path, const QString &OriginalPath, QString *Failure)
+bool MoveToTrashAs(const QString &Path, const QString &OriginalPath, QString *Failure, bool *NoTrash)
 {
     if (Failure)
         Failure->clear();
+    if (NoTrash)
+        *NoTrash = false;
     if (Path.isEmpty())
         return false;
     if (const TTrashMove &StandIn = TrashStandIn())
         return StandIn(Path);
-    return TrashEntry(Path, OriginalPath, Failure);
+    return TrashEntry(Path, OriginalPath, Failure, NoTrash);
 }
 
 int TrashItems(const QStringList &Paths, QStringList *Failed)

@@ -2,6 +2,8 @@
 // File-system items as the file lists see them: one item per folder entry, with
 // the attributes the lists show and test, folder enumeration, and a watcher that
 // reports when a shown folder changes on disk.
+#include "platform/files/FileErrors.h"
+
 #include <QDateTime>
 #include <QObject>
 #include <QString>
@@ -128,13 +130,8 @@ struct TTreeFailure {
     // "<reason>：<path>" for the user, the path escaped where it is not text.
     QString Text() const;
 };
-// The system's reason for errno in words for the user (Chinese, never the C library's text).
+// The system's reason for errno in words for the user: FileErrorText.
 QString TransferErrorText(int Errno);
-// errno of a copy for an entry that is neither file, folder nor link (a named
-// pipe, a device): nothing is read from it.
-constexpr int ENotCopyable = ENOSTR;
-// errno of a copy whose source file may not be read (its mode keeps this user out).
-constexpr int ENotReadable = ENOSR;
 // One entry as a copy read it: a move removes it afterwards only while it is
 // still that entry, unchanged.
 struct TCopiedEntry {
@@ -164,8 +161,9 @@ bool CopyEntryBytes(const QByteArray &Source, const QByteArray &Target, bool Kee
 // journal knows and renamed into place when whole; a copy that fails removes
 // what it made and nothing else. Inside a folder only files, folders and links
 // are copied: LeftOut (when given) receives the others (shown paths). A file
-// inside a folder that cannot be read is passed over, the rest copied: Unread
-// (when given) receives its reason and path (TTreeFailure::Text). Placed
+// inside a folder that cannot be read, or that the target volume cannot hold
+// (a link on FAT, a name with a character it refuses), is passed over, the rest
+// copied: Unread (when given) receives its reason and path. Placed
 // (when given) receives the path the copy took; Copied what it read, each
 // folder before what it held.
 bool CopyItemAs(const QByteArray &Source, const QString &Folder, const QString &Name, QString *Placed = nullptr,
@@ -233,7 +231,8 @@ private:
 // that went: inside a folder what is neither file, folder nor link (never
 // copied) and, after a move, what changed or came after its copy and the
 // folders holding it. Unread (when given) receives, each with its reason, the
-// files inside a folder that could not be read and were passed over.
+// entries inside a folder that could not be read, or that the target volume
+// cannot hold, and were passed over.
 int CopyItemsTo(const QStringList &Sources, const QString &TargetFolder, bool Move, QStringList *Stayed = nullptr,
                 QString *Why = nullptr, QStringList *Left = nullptr, QStringList *Unread = nullptr);
 // What a drop of Files onto TargetFolder does: Ctrl copies, Shift moves, a
@@ -248,8 +247,11 @@ bool MoveToTrash(const QString &Path);
 // Moves Path to the trash as if it had been OriginalPath (its name and place):
 // the trash lists it so and restores it there. For a file held under another
 // name while its original name already holds its replacement. Failure (when
-// given) says why the trash did not take it.
-bool MoveToTrashAs(const QString &Path, const QString &OriginalPath, QString *Failure = nullptr);
+// given) says why the trash did not take it; NoTrash (when given) whether that
+// was because no trash can take it where it lies (a card whose top folder holds
+// none), so that it could only be deleted for good.
+bool MoveToTrashAs(const QString &Path, const QString &OriginalPath, QString *Failure = nullptr,
+                   bool *NoTrash = nullptr);
 // Stands in for the trash move in tests (true = moved); an empty one restores the
 // desktop's trash. Returns the one it replaces. Main thread only.
 using TTrashMove = std::function<bool(const QString &Path)>;

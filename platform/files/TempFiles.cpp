@@ -240,7 +240,10 @@ bool IsCleanAbsolute(const QByteArray &Path)
                         [](const QByteArray &Step) { return Step.isEmpty() || Step == "." || Step == ".."; });
 }
 
-// A noted entry: '+' a file, '*' a folder, '=' a file put aside (Original set).
+// A noted entry: '+' a file, '*' a folder, '=' a file put aside (Original set),
+// '?' a name reserved by an empty file, '#' a folder a copy made under its own
+// name (what is noted inside it goes with it), '!' a trash entry's information
+// written before its item moved in.
 // Paths are the bytes the disk holds.
 struct TEntry {
     char Kind = 0;
@@ -383,6 +386,33 @@ TOutcome Handle(const TEntry &Entry, const QByteArray &Top)
         if (::rmdir(Path) == 0)
             return TOutcome::Done;
         return errno == ENOTEMPTY || errno == EEXIST || errno == ENOENT ? TOutcome::Dropped : TOutcome::Kept;
+    case '!': {
+        // Information without its item: the move into the trash did not happen.
+        const QByteArray InfoFolder = FolderOf(Entry.Path), Trash = FolderOf(InfoFolder);
+        QByteArray Item = NameOf(Entry.Path);
+        if (!S_ISREG(Info.st_mode) || NameOf(InfoFolder) != "info" || !Item.endsWith(".trashinfo"))
+            return TOutcome::Dropped;
+        Item.chop(qsizetype(sizeof ".trashinfo" - 1));
+        struct stat There;
+        if (::lstat((Trash + "/files/" + Item).constData(), &There) == 0 || errno != ENOENT)
+            return TOutcome::Dropped;
+        if (::unlink(Path) == 0)
+            return TOutcome::Done;
+        return errno == ENOENT ? TOutcome::Dropped : TOutcome::Kept;
+    }
+    case '#':
+        if (!S_ISDIR(Info.st_mode))
+            return TOutcome::Dropped;
+        if (::rmdir(Path) == 0)
+            return TOutcome::Done;
+        return errno == ENOTEMPTY || errno == EEXIST || errno == ENOENT ? TOutcome::Dropped : TOutcome::Kept;
+    case '?':
+        // Still the empty reservation: nothing was renamed over it.
+        if (!S_ISREG(Info.st_mode) || Info.st_size != 0)
+            return TOutcome::Dropped;
+        if (::unlink(Path) == 0)
+            return TOutcome::Done;
+        return errno == ENOENT ? TOutcome::Dropped : TOutcome::Kept;
     case '=':
         if (!IsAsideOf(Entry.Path, Entry.Original) || !(S_ISREG(Info.st_mode) || S_ISLNK(Info.st_mode)))
             return TOutcome::Dropped;
@@ -417,7 +447,7 @@ QList<TEntry> PendingEntries(const QByteArray &Text)
         TEntry Entry{Kind, QByteArray::fromPercentEncoding(Fields[0]), QByteArray()};
         if (Kind == '=' && Fields.size() == 2)
             Entry.Original = QByteArray::fromPercentEncoding(Fields[1]);
-        else if (Fields.size() != 1 || (Kind != '+' && Kind != '*' && Kind != '-'))
+        else if (Fields.size() != 1 || (Kind != '+' && Kind != '*' && Kind != '?' && Kind != '#' && Kind != '!' && Kind != '-'))
             continue;
         if (!IsCleanAbsolute(Entry.Path) || (Kind == '=' && !IsCleanAbsolute(Entry.Original)))
             continue;
@@ -508,7 +538,7 @@ int MakeNotedEntry(const QByteArray &Path, char Mark, mode_t Mode)
         return -1;
     }
     bool Made = false;
-    if (Mark == '*') {
+    if (Mark == '*' || Mark == '#') {
         Made = ::mkdir(Path.constData(), Mode) == 0;
     } else if (const int Fd = ::open(Path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, Mode); Fd >= 0) {
         ::close(Fd);
@@ -516,7 +546,7 @@ int MakeNotedEntry(const QByteArray &Path, char Mark, mode_t Mode)
     }
     if (Made)
         return 1;
-    const int Error = errno;
+    const int Error = VolumeRefusal(Path, errno);
     if (!Append('-' + Path.toPercentEncoding("/") + '\n')) {
         errno = JournalFailure();
         return -1;
@@ -550,6 +580,16 @@ QByteArray CreateHiddenTempEntry(const QByteArray &Target, bool Folder)
     return QByteArray();
 }
 
+QByteArray CreateNotedFolder(const QByteArray &Path)
+{
+    const int Made = MakeNotedEntry(Path, '#', 0700);
+    if (Made > 0)
+        return Path;
+    if (Made == 0)
+        errno = EEXIST;
+    return QByteArray();
+}
+
 bool NoteTempEntry(const QByteArray &Path, bool Folder)
 {
     return Append((Folder ? '*' : '+') + Path.toPercentEncoding("/") + '\n');
@@ -572,6 +612,26 @@ bool NoteTempFile(const QString &Path)
 }
 
 bool ForgetTempFile(const QString &Path) { return Append('-' + Native(Path).toPercentEncoding("/") + '\n'); }
+
+bool NoteReservation(const QByteArray &Path)
+{
+    if (Append('?' + Path.toPercentEncoding("/") + '\n'))
+        return true;
+    errno = JournalFailure();
+    return false;
+}
+
+bool ForgetReservation(const QByteArray &Path) { return Append('-' + Path.toPercentEncoding("/") + '\n'); }
+
+bool NoteTrashInfo(const QByteArray &Info)
+{
+    if (Append('!' + Info.toPercentEncoding("/") + '\n'))
+        return true;
+    errno = JournalFailure();
+    return false;
+}
+
+bool ForgetTrashInfo(const QByteArray &Info) { return Append('-' + Info.toPercentEncoding("/") + '\n'); }
 
 bool NoteAsideFile(const QString &Aside, const QString &Original)
 {
@@ -617,7 +677,7 @@ int RemoveLeftTempFiles()
         // The temporary folders noted here: what was noted inside one goes with it.
         QSet<QByteArray> Tops;
         for (const TEntry &Entry : std::as_const(Entries))
-            if (Entry.Kind == '*' && IsTempName(NameOf(Entry.Path)))
+            if ((Entry.Kind == '*' && IsTempName(NameOf(Entry.Path))) || Entry.Kind == '#')
                 Tops.insert(Entry.Path);
         const auto TopOf = [&](const QByteArray &Path) {
             for (QByteArray At = FolderOf(Path); At.size() > 1; At = FolderOf(At))
@@ -628,7 +688,7 @@ int RemoveLeftTempFiles()
         QByteArray Kept;
         // Inner names first: a folder's files before the folder.
         for (auto It = Entries.crbegin(); It != Entries.crend(); ++It) {
-            switch (Handle(*It, It->Kind == '=' ? QByteArray() : TopOf(It->Path))) {
+            switch (Handle(*It, It->Kind == '=' || It->Kind == '?' || It->Kind == '!' ? QByteArray() : TopOf(It->Path))) {
             case TOutcome::Done: ++Removed; break;
             case TOutcome::Kept: Kept.prepend(LineOf(*It)); break;
             case TOutcome::Dropped: break;
@@ -641,23 +701,6 @@ int RemoveLeftTempFiles()
         ::close(Fd);
     }
     return Removed;
-}
-
-QString FileErrorText(int Errno)
-{
-    switch (Errno) {
-    case ENOSPC:
-    case EDQUOT: return QStringLiteral("磁盘空间不足");
-    case EFBIG: return QStringLiteral("文件超出了允许的大小");
-    case EROFS: return QStringLiteral("磁盘是只读的");
-    case EACCES:
-    case EPERM: return QStringLiteral("没有写入权限");
-    case ENOENT: return QStringLiteral("文件夹不存在");
-    case EIO: return QStringLiteral("磁盘读写错误");
-    case ENOSTR: return QStringLiteral("不是普通文件（设备、管道或套接字）");
-    case ETempJournal: return QStringLiteral("无法记录临时文件（缓存文件夹所在的磁盘已满或无法写入）");
-    default: return QString::fromLocal8Bit(std::strerror(Errno));
-    }
 }
 
 bool ReplaceFileContents(const QString &Target, const QByteArray &Data, int &Error, bool Replace)
@@ -692,7 +735,8 @@ bool ReplaceFileContents(const QString &Target, const QByteArray &Data, int &Err
         if (::fchown(Fd, Old.st_uid, Old.st_gid) != 0) {
             // Not our file to give away: it keeps our ownership.
         }
-        Ok = ::fchmod(Fd, Old.st_mode & 07777) == 0;
+        // A volume that keeps no modes (FAT) refuses the change: not a failure.
+        Ok = ::fchmod(Fd, Old.st_mode & 07777) == 0 || ModeNotKept(Temp, errno);
     }
     const auto Step = [&](bool Done) {
         if (Ok && !Done) {

@@ -23,12 +23,11 @@
 #include <QString>
 #include <QStringList>
 
-#include <cerrno>
+#include "platform/files/FileErrors.h"
 
-// errno of CreateHiddenTempFile when the journal could not note the file (the
-// cache folder's disk is full or cannot be written): nothing was made. Where
-// the process's file size limit stopped the note, errno is EFBIG.
-constexpr int ETempJournal = ENOLCK;
+// CreateHiddenTempFile fails with ETempJournal when the journal could not note
+// the file (the cache folder's disk is full or cannot be written): nothing was
+// made. Where the process's file size limit stopped the note, errno is EFBIG.
 
 // Creates a new empty hidden file beside Target: "." + Target's complete base
 // name + ".ovixtmp-" + eight random letters or digits, then "." + Suffix when
@@ -44,11 +43,29 @@ bool ForgetTempFile(const QString &Path);
 // mark, then Target's extension for a file), noted before it is made. Returns
 // its path, or an empty one (errno set, ETempJournal when the journal could not note it).
 QByteArray CreateHiddenTempEntry(const QByteArray &Target, bool Folder);
+// Notes Info, a trash entry's information file about to be written before its
+// item moves in; forgotten once the item is in or the file removed. A process
+// that ends between the two has the information removed while the trash holds
+// no item of its name.
+bool NoteTrashInfo(const QByteArray &Info);
+bool ForgetTrashInfo(const QByteArray &Info);
+// For a folder copied under its own name where a folder cannot be renamed
+// whole: makes the folder Path, noted before it is made, so that a start
+// removes it with what was noted inside it. Empty with errno (EEXIST when the
+// name is taken) when it was not made.
+QByteArray CreateNotedFolder(const QByteArray &Path);
 // Notes Path, a file or link (or a folder when Folder) about to be made inside
 // a temporary folder this process noted: a start removes it with that folder.
 // Forgets the paths, in one write, once they are renamed away or removed.
 bool NoteTempEntry(const QByteArray &Path, bool Folder);
 bool ForgetTempEntries(const QList<QByteArray> &Paths);
+// Notes Path, a name about to be held by an empty file of ours until a whole
+// file is renamed over it (where the file system has neither a no-replace
+// rename nor links). A process that ends before it forgets the name has it
+// removed while it is still an empty regular file. False (errno set) when the
+// journal did not take the line.
+bool NoteReservation(const QByteArray &Path);
+bool ForgetReservation(const QByteArray &Path);
 // Notes Aside, the user's file Original put aside under the name AsideName
 // gives it, before the rename; forgotten with ForgetTempFile(Aside). A process
 // that ends before it forgets it has the file put back under Original.
@@ -69,8 +86,6 @@ int RemoveLeftTempFiles();
 // Writes every byte of Bytes to Fd, retrying short writes; false with errno set
 // (ENOSPC when the system took nothing) when it could not.
 bool WriteAll(int Fd, const QByteArray &Bytes);
-// The reason of a failed file operation for a message, from errno.
-QString FileErrorText(int Errno);
 
 // Writes Data to a new hidden file beside Target and renames it over Target only when
 // every byte reached the disk. Mode and owner of an existing Target are kept; a symbolic

@@ -5,6 +5,7 @@
 #include "platform/files/TempFiles.h"
 #include "platform/rtl/Random.h"
 #include "tests/common/FileSizeLimit.h"
+#include "tests/common/FuseVolume.h"
 #include "tests/common/StandInProgram.h"
 
 #include <QDir>
@@ -375,6 +376,61 @@ TEST(BaseLib, ShellDeleteToTrash)
     EXPECT_FALSE(ShellDeleteFile(File, true));
     qunsetenv("XDG_DATA_HOME");
     qputenv("HOME", OldHome);
+}
+
+// On a card whose top folder cannot hold a trash, Delete says so and deletes
+// for good only when the user agrees; copies and moves onto the card and
+// within it arrive whole, and a name the card cannot hold is refused with its
+// reason.
+TEST(BaseLib, ShellRoadsOnACard)
+{
+    QTemporaryDir Dir;
+    TFuseVolume Card(TFuseVolume::Fat, Dir.filePath(QStringLiteral("card")));
+    if (!Card.Mounted())
+        GTEST_SKIP() << "no card volume: " << Card.SkipReason().toStdString();
+    const QString Root = Card.Path();
+    qputenv("XDG_DATA_HOME", QFile::encodeName(Dir.filePath(QStringLiteral("data"))));
+    MakeFile(Dir.filePath(QStringLiteral("local/a.jpg")), "a picture");
+    MakeFile(Dir.filePath(QStringLiteral("local/DCIM/100/b.jpg")), "in a folder");
+    MakeFile(Dir.filePath(QStringLiteral("local/what?.jpg")), "asks");
+    TStringList Files;
+    for (const char *Name : {"a.jpg", "DCIM"})
+        Files.Add(WideToAnsiPath(Dir.filePath(QStringLiteral("local/")) + QString::fromUtf8(Name)));
+    EXPECT_TRUE(ShellCopyFiles(Files, Root, false, true));
+    EXPECT_EQ(ReadFile(Root + QStringLiteral("/a.jpg")), "a picture");
+    EXPECT_EQ(ReadFile(Root + QStringLiteral("/DCIM/100/b.jpg")), "in a folder");
+
+    TStringList Odd;
+    Odd.Add(WideToAnsiPath(Dir.filePath(QStringLiteral("local/what?.jpg"))));
+    QString Why;
+    EXPECT_FALSE(ShellCopyFiles(Odd, Root, false, true, nullptr, &Why));
+    EXPECT_EQ(Why, FileErrorText(EILSEQ) + QStringLiteral("：") + Root + QStringLiteral("/what?.jpg"));
+
+    // A folder moved within the card keeps what it holds.
+    QDir().mkpath(Root + QStringLiteral("/Backup"));
+    TStringList Folder;
+    Folder.Add(WideToAnsiPath(Root + QStringLiteral("/DCIM")));
+    EXPECT_TRUE(ShellCopyFiles(Folder, Root + QStringLiteral("/Backup"), true, true));
+    EXPECT_EQ(ReadFile(Root + QStringLiteral("/Backup/DCIM/100/b.jpg")), "in a folder");
+    EXPECT_FALSE(QFileInfo::exists(Root + QStringLiteral("/DCIM")));
+
+    // No trash can be made on the card.
+    MakeFile(Root + QStringLiteral("/.Trash-") + QString::number(::getuid()), "not a folder");
+    const QString File = Root + QStringLiteral("/a.jpg");
+    for (const bool Agree : {false, true}) {
+        QuestionScope Q(Agree);
+        bool Refused = false;
+        EXPECT_EQ(ShellDeleteFile(File, true, &Refused, &Why), Agree);
+        EXPECT_EQ(Refused, !Agree);
+        ASSERT_EQ(Q.Asked.size(), 1);
+        EXPECT_TRUE(Q.Asked[0].startsWith(QStringLiteral("“a.jpg”无法放入回收站：该文件所在的磁盘上没有可用的回收站")))
+            << Q.Asked[0].toStdString();
+        EXPECT_EQ(QFileInfo::exists(File), !Agree);
+    }
+    QuestionScope Yes(true);
+    EXPECT_TRUE(ShellDeleteFile(Root + QStringLiteral("/Backup"), true));
+    EXPECT_FALSE(QFileInfo::exists(Root + QStringLiteral("/Backup")));
+    qunsetenv("XDG_DATA_HOME");
 }
 
 TEST(BaseLib, OpenUrlInBrowserOpensOnlyWebAddresses)

@@ -483,7 +483,7 @@ TEST_F(FileRoads, DeleteThatTheTrashRefusesIsSaidAlikeInEveryWindow)
         View->hide();
         QView.reset();
     }
-    // The folder tree's Delete of a folder gives the trash's reason too.
+    // The folder tree's Delete of a folder asks and answers as the list does.
     const QString Folder = Pics + "/old";
     QDir().mkpath(Folder);
     Main->show();
@@ -493,8 +493,8 @@ TEST_F(FileRoads, DeleteThatTheTrashRefusesIsSaidAlikeInEveryWindow)
     Boxes.clear();
     Main->VET->DeleteSelected();
     Settle();
-    EXPECT_EQ(Boxes, QStringList{QStringLiteral("删除该文件夹时出现错误，请以后删除！\r\n\r\n回收站文件夹无法使用：") + Trash +
-                                 "\r\n\r\n" + Folder});
+    EXPECT_EQ(Boxes, (QStringList{QStringLiteral("确实要把“old”放入回收站吗？"),
+                                  DeleteFailedMessage(QStringLiteral("回收站文件夹无法使用：") + Trash, {"old"})}));
     EXPECT_TRUE(QFileInfo(Folder).isDir());
 }
 

@@ -1059,7 +1059,8 @@ TEST_F(TMainCommands, ListDeleteAsksAndSaysWhatStayed)
             EXPECT_EQ(Node(Name) != nullptr, !Gone.contains(Name)) << qPrintable(Name);
     }
 
-    // The folder tree's delete says the same when the trash keeps the folder.
+    // The folder tree's delete asks and says the same as the list when the
+    // trash keeps the folder.
     Prepare(suFolder);
     ASSERT_TRUE(Main->VET->BrowseTo(Pics + "/sub"));
     Settle();
@@ -1069,7 +1070,7 @@ TEST_F(TMainCommands, ListDeleteAsksAndSaysWhatStayed)
     Main->NPopDirDel->trigger();
     Settle();
     ASSERT_FALSE(Said.isEmpty());
-    EXPECT_EQ(Said.last(), "删除该文件夹时出现错误，请以后删除！\r\n\r\n" + Pics + "/sub");
+    EXPECT_EQ(Said.last(), "删除该文件时出现错误，请以后删除！\r\n\r\nsub");
     EXPECT_TRUE(QFileInfo(Pics + "/sub").isDir());
 }
 

@@ -9,6 +9,7 @@
 #include "core/ui/uSavePrompt.h"
 #include "core/ui/uZyMsgBox.h"
 #include "tests/common/FakeLibrary.h"
+#include "platform/files/FileErrors.h"
 #include "tests/common/FileSizeLimit.h"
 
 #include <QCoreApplication>
@@ -153,7 +154,7 @@ TEST_F(OvixStart, SavingOverAnImmutablePictureSaysWhy)
     // for any change by another program, then says why it cannot replace it.
     ASSERT_EQ(Boxes.size(), 2) << Boxes.join('|').toStdString();
     EXPECT_TRUE(Boxes[0].startsWith(QStringLiteral("该图片在打开后已被其他程序修改：") + File)) << Boxes[0].toStdString();
-    EXPECT_EQ(Boxes[1], QStringLiteral("保存失败：无法替换目标文件：没有写入权限\r\n\r\n出错文件：") + File);
+    EXPECT_EQ(Boxes[1], QStringLiteral("保存失败：无法替换目标文件：") + FileErrorText(EPERM) + QStringLiteral("\r\n\r\n出错文件：") + File);
     EXPECT_EQ(ReadBytes(File), Before);
     EXPECT_TRUE(MyViewContent.Modified);
     // No temporary file is left beside it.
