@@ -249,12 +249,14 @@ bool TfmView::WritePicture(const QString &Source, const QString &Target, const T
     if (!B)
         return false;
     bool Ok = false, PartOnly = false;
-    // The window turns and flips, nothing else: the picture is the file's own,
-    // written from its samples, read once for the write.
-    const int Stored = SaveSourcePicture(Source, Target, ComposeTurnKinds(FTurnTags), SaveOptionOf(Code, SaveQuality),
-                                         OptionChosen, !FLoadFacts.Incomplete && FLoadFacts.FrameCount <= 1 &&
-                                                           FFrameCount <= 1,
-                                         Read);
+    // The window turns and flips, nothing else: the picture shown of the file
+    // still on disk is the file's own, written from its samples, read once
+    // for the write.
+    const bool Whole = !FLoadFacts.Incomplete && FLoadFacts.FrameCount <= 1 && FFrameCount <= 1;
+    const int Stored = !B->Empty() && TFileStamp::Of(Source) == FLoadedStamp
+                           ? SaveSourcePicture(Source, Target, ComposeTurnKinds(FTurnTags),
+                                               SaveOptionOf(Code, SaveQuality), OptionChosen, Whole, Read)
+                           : 0;
     if (Stored < 0) {
         FWriteFailure = LastSaveFailure();
         return false;
