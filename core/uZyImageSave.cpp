@@ -1729,6 +1729,12 @@ int WriteStoredSamples(const QString &Source, const QString &Target, int Kind, i
     const int TargetCode = FileTypeCodeOf(Target);
     TIOParamsVals &P = IO.Params();
     const TPxPixelFormat F = IO.PxBitmap()->PixelFormat();
+    // A portable bitmap is bilevel and a grey map grey by its name: other
+    // samples go by the pixel path, which makes them so.
+    const QString Suffix = QFileInfo(Target).suffix().toLower();
+    if (TargetCode == 9 && ((Suffix == QLatin1String("pbm") && F != px1g) ||
+                            (Suffix == QLatin1String("pgm") && F != px8g && F != px16g)))
+        return 0;
     const bool SameType = SourceCode == TargetCode;
     const int StoredW = IO.PxBitmap()->Width(), StoredH = IO.PxBitmap()->Height();
     TurnStoredSamples(IO, Kind, Turned);
