@@ -62,6 +62,8 @@ void InstallQtTexts()
 void InstallSaving()
 {
     SetSaveMessageHandler([](const QString &Text) { ShowInfoBox(Text); });
+    // A read-only picture is written over only when the user agrees.
+    SetSaveQuestionHandler([](const QString &Text) { return ConfirmOkCancel(Text) == QMessageBox::Ok; });
 }
 
 // The online settings from "Ovix.ini" and the version the services are told.

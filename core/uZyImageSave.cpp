@@ -8,6 +8,7 @@
 #include "codecs/rawload.h"
 #include "core/MyZyImage.h"
 #include "core/uZyImage.h"
+#include "core/uZyBaseLib.h"
 #include "core/uZyFileLib.h"
 #include "core/uZyImage.h"
 #include "core/uZyFileType.h"
@@ -17,6 +18,7 @@
 #include "pictures/gif/GifFrame.h"
 #include "pictures/gif/GifPicture.h"
 #include "platform/files/SaveOver.h"
+#include "platform/files/ShellItems.h"
 #include "platform/files/TempFiles.h"
 #include "platform/rtl/SysUtils.h"
 #include "processing/effects/uEffFilter.h"
@@ -82,6 +84,43 @@ void ShowSaveMessage(const QString &Text)
         qWarning().noquote() << Text;
 }
 
+TSaveQuestionHandler QuestionHandler;
+
+bool OnMainThread()
+{
+    return QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
+}
+
+// The read-only file this thread's save was allowed to write over: one save
+// asks once, however many writers it tries.
+thread_local QString ReadOnlyAgreed;
+thread_local TFileStamp ReadOnlyAgreedStamp;
+
+void ForgetReadOnlyAnswer()
+{
+    ReadOnlyAgreed.clear();
+}
+
+// A read-only file of the user's own is written over only when the user
+// agrees; no handler, or a worker's save, goes on as before.
+bool AgreeToReadOnlyOverwrite(const QString &FileName)
+{
+    if (!ReadOnlyAgreed.isEmpty() && ReadOnlyAgreed == FileName && TFileStamp::Of(FileName) == ReadOnlyAgreedStamp)
+        return true;
+    TSaveQuestionHandler Handler;
+    {
+        std::lock_guard<std::mutex> Lock(MessageLock);
+        Handler = QuestionHandler;
+    }
+    if (!Handler || !OnMainThread())
+        return true;
+    if (!Handler(ReadOnlyOverwriteQuestion(FileName)))
+        return false;
+    ReadOnlyAgreed = FileName;
+    ReadOnlyAgreedStamp = TFileStamp::Of(FileName);
+    return true;
+}
+
 constexpr QFileDevice::Permissions DefaultPermissions =
     QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
 
@@ -106,9 +145,14 @@ bool MakeTargetWritable(const QString &FileName, QFileDevice::Permissions *Old =
     if (Old)
         *Old = Perms;
     struct stat St;
-    if (Info.isFile() && ((Perms & QFileDevice::WriteOwner) ||
-                          (::stat(QFile::encodeName(FileName).constData(), &St) == 0 && St.st_uid == ::geteuid())))
+    if (Info.isFile() && (Perms & QFileDevice::WriteOwner))
         return true;
+    if (Info.isFile() && ::stat(QFile::encodeName(FileName).constData(), &St) == 0 && St.st_uid == ::geteuid()) {
+        if (AgreeToReadOnlyOverwrite(FileName))
+            return true;
+        SaveFailure.clear(); // the user's answer, said by no failure box
+        return false;
+    }
     ShowSaveMessage(QString::fromUtf8("要保存的文件无法被覆盖，请检查目的文件的系统属性！") + QStringLiteral("\r\n\r\n") +
                     QString::fromUtf8("出错文件：") + FileName);
     return false;
@@ -153,7 +197,7 @@ public:
     int JournalError() const { return FError == ETempJournal || FError == EFBIG ? FError : 0; }
 
     // True when the written file took the target's place. A replaced file
-    // keeps its permissions (made writable); a new one gets the usual ones.
+    // keeps its mode, read-only included; a new one gets the usual one.
     bool Commit()
     {
         FCommitError = 0;
@@ -161,7 +205,7 @@ public:
             return false;
         QFileDevice::Permissions Perms = DefaultPermissions;
         if (QFileInfo::exists(FTarget))
-            Perms = ModeOf(FTarget) | QFileDevice::WriteOwner;
+            Perms = ModeOf(FTarget);
         QFile::setPermissions(FTemp, Perms);
         FCommitError = ReplaceIfUnchanged(QFile::encodeName(FTemp), QFile::encodeName(FTarget), FRead);
         if (FCommitError != 0)
@@ -841,6 +885,17 @@ void SetSaveMessageHandler(TSaveMessageHandler Handler)
     MessageHandler = std::move(Handler);
 }
 
+void SetSaveQuestionHandler(TSaveQuestionHandler Handler)
+{
+    std::lock_guard<std::mutex> Lock(MessageLock);
+    QuestionHandler = std::move(Handler);
+}
+
+QString ReadOnlyOverwriteQuestion(const QString &FileName)
+{
+    return QString::fromUtf8("该图片文件是只读的，请确定是否仍要改写？") + QStringLiteral("\r\n\r\n") + FileName;
+}
+
 bool SaveGraphicToFile(TGraphic &Graphic, const QString &FileName)
 {
     TSafeTarget Target(FileName);
@@ -941,45 +996,173 @@ QString RewriteRefusal(const TBitmap &Picture, const TLoadFacts &Facts, const QS
 
 namespace {
 
-int WriteStoredSamples(const QString &Source, const QString &Target, int Kind, int Option, const TFileStamp *Over);
-int LoadStoredSamples(TPixKitIO &IO, const QString &Source, const QString &Target);
+int WriteSourcePicture(const QString &Source, const QString &Target, int Kind, int Option, const TFileStamp *Over,
+                       bool OptionChosen, bool Whole);
+int StoredSampleSourceCode(int Format);
+bool StoredSampleTarget(int Code);
+int LoadStoredSamples(std::unique_ptr<TPixKitIO> &IO, const QString &Source, const QString &Target, bool Keep);
 
-// The turn kind (0 none, 1 to 5 as TurnBitmapByKind) by which Graphic is the
-// picture of SourceFile as the program loads it for editing, when Target's
-// type can hold the source's samples as stored and they are worth a second
-// load: samples deeper than 8 bits, or pixels the caller says it turned; -1
-// otherwise (an edited picture among them).
-int SourceSamplesTurn(const TBitmap &Graphic, const QString &SourceFile, const QString &Target,
-                      bool PixelsTurned = false)
+// What a TSourceSampleScope keeps on its thread: the answers of
+// SourceSamplesTurn by picture, and Source's stored samples once loaded.
+struct TSampleScope {
+    QString Source;
+    TFileStamp Stamp;
+    struct TAnswer {
+        const TBitmap *Picture;
+        int W, H;
+        int Kind;
+    };
+    std::vector<TAnswer> Answers;
+    bool StoredTried = false;
+    int StoredCode = 0;
+    std::unique_ptr<TPixKitIO> Stored;
+    TSampleScope *Outer = nullptr;
+};
+thread_local TSampleScope *SampleScope = nullptr;
+
+// The scope that keeps what is learned of Source; null without one. A file
+// changed meanwhile is learned again.
+TSampleScope *ScopeOf(const QString &Source)
 {
-    const int SourceCode = FileTypeCodeOf(SourceFile);
-    if (SourceFile.isEmpty() || Graphic.Empty() || !SaveTypeKeepsDeepSamples(Target) ||
-        !(SourceCode == 4 || SourceCode == 7 || SourceCode == 9) || !QFileInfo(SourceFile).isFile() ||
-        !(PixelsTurned || FileHasDeepSamples(SourceFile)))
+    TSampleScope *Scope = SampleScope;
+    if (!Scope || Scope->Source != Source)
+        return nullptr;
+    const TFileStamp Now = TFileStamp::Of(Source);
+    if (!(Now == Scope->Stamp)) {
+        Scope->Stamp = Now;
+        Scope->Answers.clear();
+        Scope->StoredTried = false;
+        Scope->StoredCode = 0;
+        Scope->Stored.reset();
+    }
+    return Scope;
+}
+
+// The type code of a picture file by its content as the loader routes it: 3
+// JPEG, 4 PNG, 7 TIFF, 9 PNM; 0 any other.
+int SourceContentCode(const QString &Source)
+{
+    if (LoadRouteCode(Source) == 3)
+        return FileTypeCodeOf(Source) == 3 ? 3 : 0;
+    try {
+        TWideFileStream F(Source, fmOpenRead | fmShareDenyWrite);
+        return StoredSampleSourceCode(FindStreamFormat(F));
+    } catch (...) {
+        return 0;
+    }
+}
+
+bool QuarterKind(int Kind)
+{
+    return Kind == 1 || Kind == 3 || Kind == 6 || Kind == 7;
+}
+
+// The point of an SW x SH picture that a turn by Kind (0 to 7 as
+// ComposeTurnKinds) brings to (x, y).
+inline void TurnedSourcePoint(int Kind, int x, int y, int SW, int SH, int &sx, int &sy)
+{
+    switch (Kind) {
+    case 1: sx = SW - 1 - y, sy = x; break;
+    case 2: sx = SW - 1 - x, sy = SH - 1 - y; break;
+    case 3: sx = y, sy = SH - 1 - x; break;
+    case 4: sx = SW - 1 - x, sy = y; break;
+    case 5: sx = x, sy = SH - 1 - y; break;
+    case 6: sx = SW - 1 - y, sy = SH - 1 - x; break;
+    case 7: sx = y, sy = x; break;
+    default: sx = x, sy = y; break;
+    }
+}
+
+// Graphic is Loaded turned by Kind, looked at every Step-th row and column.
+bool IsTurnedPicture(const TBitmap &Loaded, const TBitmap &Graphic, int Kind, int Step)
+{
+    const int W = Graphic.Width(), H = Graphic.Height(), SW = Loaded.Width(), SH = Loaded.Height();
+    if ((QuarterKind(Kind) ? SH : SW) != W || (QuarterKind(Kind) ? SW : SH) != H)
+        return false;
+    const size_t Bpp = Graphic.PixelFormat() == pf32bit ? 4 : 3;
+    if (Kind == 0 && Step == 1) {
+        for (int y = 0; y < H; ++y)
+            if (std::memcmp(Loaded.ScanLine(y), Graphic.ScanLine(y), size_t(W) * Bpp) != 0)
+                return false;
+        return true;
+    }
+    for (int y = 0; y < H; y += Step) {
+        const uint8_t *g = Graphic.ScanLine(y);
+        for (int x = 0; x < W; x += Step) {
+            int sx = 0, sy = 0;
+            TurnedSourcePoint(Kind, x, y, SW, SH, sx, sy);
+            if (std::memcmp(g + size_t(x) * Bpp, Loaded.ScanLine(sy) + size_t(sx) * Bpp, Bpp) != 0)
+                return false;
+        }
+    }
+    return true;
+}
+
+// Graphic's size may be the picture of SourceFile (Code by content) as a load
+// gives it, turned at most: the header's size, or a TIFF's stretched by its
+// unequal resolutions. A cheap look that spares an edited picture of another
+// size the load.
+bool SizeMayBeSource(const TBitmap &Graphic, const QString &SourceFile, int Code)
+{
+    int W = 0, H = 0, SW = 0, SH = 0;
+    if (Code == 3 || Code == 4) {
+        if (!ReadHeaderSize(SourceFile, W, H))
+            return true;
+        SW = W, SH = H;
+    } else {
+        try {
+            TPixKitIO IO;
+            IO.ReadParamsFromFile(SourceFile);
+            const TIOParamsVals &P = IO.Params();
+            if (P.FileType == 0 || P.Width <= 0 || P.Height <= 0)
+                return true;
+            W = P.Width, H = P.Height;
+            if (P.DpiUnstated || !PxAdjustedDpiSize(W, H, P.DpiX, P.DpiY, SW, SH))
+                SW = W, SH = H;
+        } catch (...) {
+            return true;
+        }
+    }
+    const int GW = Graphic.Width(), GH = Graphic.Height();
+    auto Fits = [GW, GH](int A, int B) { return (GW == A && GH == B) || (GW == B && GH == A); };
+    return Fits(W, H) || Fits(SW, SH);
+}
+
+// The turn kind (0 none, 1 to 7 as ComposeTurnKinds) by which Graphic is the
+// whole picture of SourceFile (one frame, not cut short) as the program loads
+// it for editing, when Target is a type the file's own samples can be written
+// as (see WriteSourcePicture); -1 otherwise (an edited picture among them).
+int SourceSamplesTurn(const TBitmap &Graphic, const QString &SourceFile, const QString &Target)
+{
+    if (SourceFile.isEmpty() || Graphic.Empty() ||
+        (Graphic.PixelFormat() != pf24bit && Graphic.PixelFormat() != pf32bit) || !QFileInfo(SourceFile).isFile())
         return -1;
+    const int SourceCode = SourceContentCode(SourceFile);
+    const int TargetCode = FileTypeCodeOf(Target);
+    if (SourceCode == 0 || (SourceCode == 3 ? TargetCode != 3 : !StoredSampleTarget(TargetCode)))
+        return -1;
+    if (!SizeMayBeSource(Graphic, SourceFile, SourceCode))
+        return -1;
+    TSampleScope *Scope = ScopeOf(SourceFile);
+    if (Scope)
+        for (const TSampleScope::TAnswer &A : Scope->Answers)
+            if (A.Picture == &Graphic && A.W == Graphic.Width() && A.H == Graphic.Height())
+                return A.Kind;
+    int Found = -1;
     TBitmap Loaded;
     int Frame = 0, Frames = 0;
-    if (!LoadPictureFrameKeepAlpha(Loaded, SourceFile, Frame, Frames, 1) || Loaded.PixelFormat() != Graphic.PixelFormat())
-        return -1;
-    const int W = Graphic.Width(), H = Graphic.Height();
-    const size_t RowBytes = size_t(W) * size_t(Graphic.PixelFormat() == pf32bit ? 4 : 3);
-    if (Graphic.PixelFormat() != pf24bit && Graphic.PixelFormat() != pf32bit)
-        return -1;
-    for (int Kind = 0; Kind <= 5; ++Kind) {
-        const bool Quarter = Kind == 1 || Kind == 3;
-        if ((Quarter ? Loaded.Height() : Loaded.Width()) != W || (Quarter ? Loaded.Width() : Loaded.Height()) != H)
-            continue;
-        TBitmap Turned;
-        Turned.Assign(Loaded);
-        if (Kind)
-            TurnBitmapByKind(Turned, Kind);
-        bool Same = true;
-        for (int y = 0; y < H && Same; ++y)
-            Same = std::memcmp(Turned.ScanLine(y), Graphic.ScanLine(y), RowBytes) == 0;
-        if (Same)
-            return Kind;
+    if (LoadPictureFrameKeepAlpha(Loaded, SourceFile, Frame, Frames, 1) &&
+        Loaded.PixelFormat() == Graphic.PixelFormat() && !Loaded.LoadFacts.Incomplete &&
+        Loaded.LoadFacts.FrameCount <= 1) {
+        // A sparse look first rules out the kinds the picture is not.
+        const int Step = std::max(1, std::min(Graphic.Width(), Graphic.Height()) / 16);
+        for (int Kind = 0; Kind <= 7 && Found < 0; ++Kind)
+            if (IsTurnedPicture(Loaded, Graphic, Kind, Step) && IsTurnedPicture(Loaded, Graphic, Kind, 1))
+                Found = Kind;
     }
-    return -1;
+    if (Scope)
+        Scope->Answers.push_back({&Graphic, Graphic.Width(), Graphic.Height(), Found});
+    return Found;
 }
 
 // Said on the program's main thread; a save on a worker (the batch's) leaves
@@ -1014,8 +1197,7 @@ bool SavePicture(const TBitmap &Graphic, const QString &FileName, int Option, co
 {
     SaveFailure.clear();
     SaveNote.clear();
-    if (!MakeTargetWritable(FileName))
-        return false;
+    ForgetReadOnlyAnswer();
     const int Code = FileTypeCodeOf(FileName);
     if (!SaveTypeWritable(FileName)) {
         SaveFailure = QString::fromUtf8("不能保存为这种格式的图片");
@@ -1026,16 +1208,22 @@ bool SavePicture(const TBitmap &Graphic, const QString &FileName, int Option, co
         return false;
     }
     // The source's picture unedited, turned or mirrored at most, is written
-    // from the source's samples where the type holds them: its pixel format,
-    // depth and resolution, never the stretch a load gave unequal resolutions.
+    // from the source's own samples: its bytes, its lossless turn, or its
+    // samples as stored (pixel format, depth and resolution, never the
+    // stretch a load gave unequal resolutions). An option other than the
+    // program's own level is the user's choice.
     if (BitDepth == 5 && DpiX <= 0 && DpiY <= 0) {
-        const int Kind = SourceSamplesTurn(Graphic, SourceFile, FileName, PixelsTurned);
-        const int Stored = Kind >= 0 ? WriteStoredSamples(SourceFile, FileName, Kind, Option, Read) : 0;
+        const int Kind = SourceSamplesTurn(Graphic, SourceFile, FileName);
+        const bool OptionChosen = Option != -1 && Option != QualityLevelToSetting(FileName, SaveQualityLevel);
+        const int Stored = Kind >= 0 ? WriteSourcePicture(SourceFile, FileName, Kind, Option, Read, OptionChosen, true)
+                                     : 0;
         if (Stored != 0)
             return Stored > 0;
         SaveFailure.clear();
         SaveNote.clear();
     }
+    if (!MakeTargetWritable(FileName))
+        return false;
     TSafeTarget Target(FileName, Read);
     if (!Target.Ready()) {
         SaveFailure = TargetNotReadyText(Target, FileName);
@@ -1093,12 +1281,63 @@ bool SavePicture(const TBitmap &Graphic, const QString &FileName, int Option, co
 
 bool SaveKeepsSourceSamples(const TBitmap &Picture, const QString &SourceFile, const QString &Target)
 {
-    if (SourceSamplesTurn(Picture, SourceFile, Target) < 0)
+    if (!SaveTypeKeepsDeepSamples(Target) || SourceSamplesTurn(Picture, SourceFile, Target) < 0)
         return false;
     // Only when the write from the stored samples takes the source: else the
-    // save goes by the pixels, with 8 bits a sample.
-    TPixKitIO IO;
-    return LoadStoredSamples(IO, SourceFile, Target) != 0;
+    // save goes by the pixels, with 8 bits a sample. A scope keeps them for
+    // the save that follows.
+    std::unique_ptr<TPixKitIO> IO;
+    return LoadStoredSamples(IO, SourceFile, Target, true) != 0;
+}
+
+int ComposeTurnKinds(const QList<int> &Kinds)
+{
+    // A left-right mirror first when Mirrored, then Quarters right turns.
+    int Quarters = 0;
+    bool Mirrored = false;
+    for (const int Kind : Kinds) {
+        switch (Kind) {
+        case 1: Quarters += 3; break;
+        case 2: Quarters += 2; break;
+        case 3: Quarters += 1; break;
+        case 4: Quarters = -Quarters, Mirrored = !Mirrored; break;
+        case 5: Quarters = 2 - Quarters, Mirrored = !Mirrored; break;
+        default: break;
+        }
+    }
+    static const int Plain[] = {0, 3, 2, 1}, Mirror[] = {4, 6, 5, 7};
+    return (Mirrored ? Mirror : Plain)[Quarters & 3];
+}
+
+int SaveSourcePicture(const QString &Source, const QString &Target, int Kind, int Option, bool OptionChosen,
+                      bool Whole, const TFileStamp *Read)
+{
+    SaveFailure.clear();
+    SaveNote.clear();
+    ForgetReadOnlyAnswer();
+    const int Result = WriteSourcePicture(Source, Target, Kind, Option, Read, OptionChosen, Whole);
+    if (Result == 0) {
+        SaveFailure.clear();
+        SaveNote.clear();
+    }
+    return Result;
+}
+
+TSourceSampleScope::TSourceSampleScope(const QString &Source)
+{
+    auto *Scope = new TSampleScope;
+    Scope->Source = Source;
+    Scope->Stamp = TFileStamp::Of(Source);
+    Scope->Outer = SampleScope;
+    SampleScope = Scope;
+    FOuter = Scope;
+}
+
+TSourceSampleScope::~TSourceSampleScope()
+{
+    auto *Scope = static_cast<TSampleScope *>(FOuter);
+    SampleScope = Scope->Outer;
+    delete Scope;
 }
 
 bool SavePictureFile(const TBitmap &Graphic, const QString &FileName, int Option, const QString &SourceFile,
@@ -1368,31 +1607,38 @@ bool StoredSampleTarget(int Code)
     return Code == 4 || Code == 7 || Code == 9 || Code == 11;
 }
 
-// Px turned by a turn kind (1 left, 2 half, 3 right, 4 mirror left-right,
-// 5 mirror top-bottom; 0 none), its alpha channel with it, sample by sample.
-void TurnStoredSamples(TPxBitmap &Px, int Kind)
+// The picture IO holds turned by a turn kind (0 to 7 as ComposeTurnKinds),
+// its alpha channel with it, sample by sample. Flips and the half turn stay in
+// place; a quarter turn's picture is Holder's, attached to IO in place of the
+// old one, which goes: at most two pictures are held at once.
+void TurnStoredSamples(TPixKitIO &IO, int Kind, std::unique_ptr<TPxBitmap> &Holder)
 {
+    TPxBitmap &Px = *IO.PxBitmap();
+    if (Kind == 6 || Kind == 7) {
+        PxFlip(Px, 0);
+        Kind = Kind == 6 ? 3 : 1;
+    }
     if (Kind == 4 || Kind == 5) {
         PxFlip(Px, Kind == 4 ? 0 : 1);
         return;
     }
-    if (Kind < 1 || Kind > 3)
+    if (Kind == 2) {
+        PxFlip(Px, 0);
+        PxFlip(Px, 1);
         return;
-    auto Turn = [Kind](const TPxBitmap &From, TPxBitmap &To) {
-        if (Kind == 2)
-            PxRotateHalf(From, To);
-        else
-            PxRotateQuarter(From, To, Kind == 3);
-    };
-    TPxBitmap Out;
-    Turn(Px, Out);
+    }
+    if (Kind != 1 && Kind != 3)
+        return;
+    auto Out = std::make_unique<TPxBitmap>();
+    PxRotateQuarter(Px, *Out, Kind == 3);
     if (Px.HasAlphaChannel()) {
         TPxBitmap Alpha;
-        Turn(Px.AlphaChannel(), Alpha);
-        Out.AlphaChannel().AssignImage(Alpha);
-        Out.AlphaChannel().Full = Px.AlphaChannel().Full;
+        PxRotateQuarter(Px.AlphaChannel(), Alpha, Kind == 3);
+        Out->AlphaChannel().AssignImage(Alpha);
+        Out->AlphaChannel().Full = Px.AlphaChannel().Full;
     }
-    Px.Assign(Out);
+    IO.AttachPxBitmap(Out.get());
+    Holder = std::move(Out);
 }
 
 // Samples a writer is asked for, by the pixel format it is given.
@@ -1410,59 +1656,90 @@ void StoredSampleDepth(TIOParamsVals &P, TPxPixelFormat F, int TargetCode)
     }
 }
 
-// Source's samples as stored loaded into IO for a write as Target: its type
-// code, or 0 when the write from them does not take it (see below).
-int LoadStoredSamples(TPixKitIO &IO, const QString &Source, const QString &Target)
+// Source's samples as stored, for a write as Target: its type code with IO
+// holding them, or 0 when the write from them does not take it (see below).
+// Within a TSourceSampleScope they are loaded once: Keep leaves them there
+// for the save that follows (IO stays empty); without Keep they are handed
+// over.
+int LoadStoredSamples(std::unique_ptr<TPixKitIO> &IO, const QString &Source, const QString &Target, bool Keep)
 {
     if (!StoredSampleTarget(FileTypeCodeOf(Target)))
         return 0;
-    TMemoryStream In;
-    if (!ReadWholeFile(Source, In))
-        return 0;
-    const int SourceCode = StoredSampleSourceCode(FindStreamFormat(In));
-    In.SetPosition(0);
-    if (SourceCode == 0)
-        return 0;
-    TIOParamsVals &P = IO.Params();
-    P.NativePixelFormat = true;
-    P.SetImageIndexAll(0);
-    try {
-        IO.LoadFromStream(In);
-    } catch (...) {
-        return 0;
+    TSampleScope *Scope = ScopeOf(Source);
+    if (Scope && Scope->StoredTried && (Scope->Stored || Scope->StoredCode == 0)) {
+        if (!Keep && Scope->Stored)
+            IO = std::move(Scope->Stored);
+        if (!Keep)
+            Scope->StoredTried = false;
+        return Scope->StoredCode;
     }
-    TPxBitmap &Px = *IO.PxBitmap();
-    if (IO.Aborting || Px.IsEmpty() || P.DataIncomplete || P.ImageCount > 1)
-        return 0;
-    const TPxPixelFormat F = Px.PixelFormat();
-    if (P.BitsPerSample > 8 && F != px16g && F != px48RGB)
-        return 0;
-    if (SourceCode == 4 && !Px.HasAlphaChannel() && PngHasTransparency(Source))
-        return 0;
+    auto Loaded = std::make_unique<TPixKitIO>();
+    int SourceCode = 0;
+    try {
+        // Read from the file as the decoder goes, never held whole beside it.
+        TWideFileStream In(Source, fmOpenRead | fmShareDenyWrite);
+        SourceCode = StoredSampleSourceCode(FindStreamFormat(In));
+        if (SourceCode != 0) {
+            In.SetPosition(0);
+            TIOParamsVals &P = Loaded->Params();
+            P.NativePixelFormat = true;
+            P.SetImageIndexAll(0);
+            Loaded->LoadFromStream(In);
+        }
+    } catch (...) {
+        SourceCode = 0;
+    }
+    if (SourceCode != 0) {
+        const TIOParamsVals &P = Loaded->Params();
+        const TPxBitmap &Px = *Loaded->PxBitmap();
+        const TPxPixelFormat F = Px.PixelFormat();
+        if (Loaded->Aborting || Px.IsEmpty() || P.DataIncomplete || P.ImageCount > 1 ||
+            (P.BitsPerSample > 8 && F != px16g && F != px48RGB) ||
+            (SourceCode == 4 && !Px.HasAlphaChannel() && PngHasTransparency(Source)))
+            SourceCode = 0;
+    }
+    if (SourceCode == 0)
+        Loaded.reset();
+    if (Scope && Keep) {
+        Scope->StoredTried = true;
+        Scope->StoredCode = SourceCode;
+        Scope->Stored = std::move(Loaded);
+    } else {
+        IO = std::move(Loaded);
+    }
     return SourceCode;
 }
 
 // The picture of Source written as Target from its samples as stored: its
 // pixel format (1-bit, palette, grey, 16 bits), its resolution (swapped by a
 // quarter turn) and, into its own type, its compression; turned by Kind
-// first (0 none). 1 written, -1 failed (SaveFailure says why), 0 not taken:
-// a source of another type, of several frames, cut short or too big, or
-// holding what its samples as stored would lose (the transparency of a
-// palette, 16 bits with alpha), which the pixel path writes or refuses.
+// first (0 none, to 7 as ComposeTurnKinds). 1 written, -1 failed
+// (SaveFailure says why), 0 not taken: a source of another type, of several
+// frames, cut short or too big, or holding what its samples as stored would
+// lose (the transparency of a palette, 16 bits with alpha), which the pixel
+// path writes or refuses.
 int WriteStoredSamples(const QString &Source, const QString &Target, int Kind, int Option, const TFileStamp *Over)
 {
-    TPixKitIO IO;
-    const int SourceCode = LoadStoredSamples(IO, Source, Target);
-    if (SourceCode == 0)
+    std::unique_ptr<TPxBitmap> Turned; // outlives the IO it is attached to
+    std::unique_ptr<TPixKitIO> Held;
+    const int SourceCode = LoadStoredSamples(Held, Source, Target, false);
+    if (SourceCode == 0 || !Held)
         return 0;
+    TPixKitIO &IO = *Held;
     const int TargetCode = FileTypeCodeOf(Target);
     TIOParamsVals &P = IO.Params();
-    TPxBitmap &Px = *IO.PxBitmap();
-    const TPxPixelFormat F = Px.PixelFormat();
+    const TPxPixelFormat F = IO.PxBitmap()->PixelFormat();
+    // A portable bitmap is bilevel and a grey map grey by its name: other
+    // samples go by the pixel path, which makes them so.
+    const QString Suffix = QFileInfo(Target).suffix().toLower();
+    if (TargetCode == 9 && ((Suffix == QLatin1String("pbm") && F != px1g) ||
+                            (Suffix == QLatin1String("pgm") && F != px8g && F != px16g)))
+        return 0;
     const bool SameType = SourceCode == TargetCode;
-    const int StoredW = Px.Width(), StoredH = Px.Height();
-    TurnStoredSamples(Px, Kind);
-    if ((Kind == 1 || Kind == 3) && !P.DpiUnstated && P.DpiX != P.DpiY) {
+    const int StoredW = IO.PxBitmap()->Width(), StoredH = IO.PxBitmap()->Height();
+    TurnStoredSamples(IO, Kind, Turned);
+    TPxBitmap &Px = *IO.PxBitmap();
+    if (QuarterKind(Kind) && !P.DpiUnstated && P.DpiX != P.DpiY) {
         const int DpiX = P.DpiX, DpiY = P.DpiY;
         const double ExifX = P.ExifXResolution, ExifY = P.ExifYResolution;
         const uint32_t PpmX = P.PngPpmX, PpmY = P.PngPpmY;
@@ -1534,6 +1811,44 @@ int WriteStoredSamples(const QString &Source, const QString &Target, int Kind, i
     return 1;
 }
 
+int WriteSourcePicture(const QString &Source, const QString &Target, int Kind, int Option, const TFileStamp *Over,
+                       bool OptionChosen, bool Whole)
+{
+    if (Source.isEmpty() || Kind < 0 || Kind > 7 || !Whole || !QFileInfo(Source).isFile() ||
+        !SaveTypeWritable(Target))
+        return 0;
+    const int SourceCode = SourceContentCode(Source);
+    const int TargetCode = FileTypeCodeOf(Target);
+    if (SourceCode == 0)
+        return 0;
+    if (Kind == 0 && SourceCode == TargetCode) {
+        // Nothing changed: under its own name nothing is written, under
+        // another it is the file's bytes.
+        if (QFileInfo::exists(Target) && IsSameFile(Source, Target))
+            return 1;
+        if (!OptionChosen) {
+            if (!MakeTargetWritable(Target))
+                return -1;
+            QString Why;
+            if (CopyFileAs(Source, Target, &Why))
+                return 1;
+            SaveFailure = Why;
+            return -1;
+        }
+    }
+    if (SourceCode == 3) {
+        // A JPEG turned into a JPEG loses nothing where the transform keeps
+        // every pixel; else, or with a quality chosen, its pixels are encoded.
+        if (TargetCode != 3 || OptionChosen || Kind < 1 || Kind > 5)
+            return 0;
+        TMemoryStream In, Out;
+        if (!ReadWholeFile(Source, In) || LosslessTurnToStream(In, Kind, Out) <= 0)
+            return 0;
+        return ReplaceWithData(Target, Out, Over) ? 1 : -1;
+    }
+    return WriteStoredSamples(Source, Target, Kind, Option, Over);
+}
+
 } // namespace
 
 void TurnBitmapByKind(TBitmap &Bitmap, int Kind)
@@ -1553,6 +1868,7 @@ bool TurnPictureFile(const QString &Source, const QString &Target, int Kind, boo
 {
     SaveFailure.clear();
     SaveNote.clear();
+    ForgetReadOnlyAnswer();
     if (Reencoded)
         *Reencoded = false;
     if (!QFileInfo(Source).isFile()) {

@@ -15,6 +15,7 @@
 
 #include <QRect>
 #include <QString>
+#include <QList>
 #include <QStringList>
 #include <atomic>
 #include <functional>
@@ -78,6 +79,47 @@ bool SaveTypeKeepsDeepSamples(const QString &FileName);
 // any PNG, TIFF or PNM source when PixelsTurned says the picture was turned
 // (a 1-bit fax page stays 1-bit at its own resolution, never stretched).
 bool SaveKeepsSourceSamples(const TBitmap &Picture, const QString &SourceFile, const QString &Target);
+// Turns and flips (kinds as TurnBitmapByKind, in the order done) as one kind:
+// 0 none, 1 to 5 as TurnBitmapByKind, 6 mirror left-right then right, 7 mirror
+// left-right then left.
+int ComposeTurnKinds(const QList<int> &Kinds);
+// The save of a picture with no edit but the turns and flips Kind
+// (ComposeTurnKinds) since it was loaded from Source: written from the file's
+// own samples. Into its own type with no turn and OptionChosen false it is
+// Source's bytes (under Source's own name nothing is written); a JPEG turned
+// into a JPEG is turned losslessly where no pixel is lost; a PNG, TIFF or PNM
+// is written from its samples as stored (bits, palette, CMYK, resolution,
+// compression into its own type), turned, as PNG, TIFF, PNM or JPEG 2000.
+// Whole: the load of Source was of its one frame, not cut short. Read: Target
+// is the file read (TFileStamp), replaced only while it still is. 1 written,
+// -1 failed (LastSaveFailure says why), 0 not taken by this road: the caller
+// writes the picture's pixels.
+int SaveSourcePicture(const QString &Source, const QString &Target, int Kind, int Option, bool OptionChosen,
+                      bool Whole, const TFileStamp *Read = nullptr);
+// Within its life, on this thread, what a save of a picture from Source
+// learns of Source (whether the picture is the file's own, turned at most;
+// the file's stored samples) is learned once: a window that asks
+// SaveKeepsSourceSamples and then saves reads the file once for each. The
+// pictures asked about are not to change within the scope.
+class TSourceSampleScope {
+public:
+    explicit TSourceSampleScope(const QString &Source);
+    ~TSourceSampleScope();
+    TSourceSampleScope(const TSourceSampleScope &) = delete;
+    TSourceSampleScope &operator=(const TSourceSampleScope &) = delete;
+
+private:
+    void *FOuter;
+};
+// A save over an existing file of the user's own whose mode takes no writing
+// (made read-only) asks this first, naming the file; false keeps the file and
+// the save returns false with no failure of its own. The program points it at
+// its question box; unset, or off the program's main thread, such a file is
+// replaced as before. The replaced file keeps its mode.
+using TSaveQuestionHandler = std::function<bool(const QString &Text)>;
+void SetSaveQuestionHandler(TSaveQuestionHandler Handler);
+// The question asked before a read-only file is written over.
+QString ReadOnlyOverwriteQuestion(const QString &FileName);
 // Why Picture may not be written over the file it was loaded from (Facts
 // are that load's) as the type Target's name gives, in the one text every
 // window shows: "图片文件不完整" when part of it was filled in; a note on the

@@ -1,6 +1,8 @@
 #include "quickview/uQViewServices.h"
 
+#include "core/uZyImageSave.h"
 #include "core/uZyPictureClasses.h"
+#include "core/ui/uZyMsgBox.h"
 #include "platform/forms/ControlWiring.h"
 #include "platform/forms/QtTranslation.h"
 #include "quickview/uViewMain.h"
@@ -14,6 +16,8 @@ void InstallQViewServices()
     // desktop shows it with the window's title.
     QGuiApplication::setApplicationDisplayName(QView::ViewAppTitle);
     RegisterPictureClasses(TRareReaderSet::Viewer);
+    // A read-only picture is written over only when the user agrees.
+    SetSaveQuestionHandler([](const QString &Text) { return ConfirmOkCancel(Text) == QMessageBox::Ok; });
 }
 
 void InstallQViewWindow(QView::TfmView &View)

@@ -236,7 +236,7 @@ bool TfmView::ReadTurnedFull(const QString &Source, TBitmap &Picture, TLoadFacts
     return true;
 }
 
-bool TfmView::WritePicture(const QString &Source, const QString &Target, const TFileStamp *Read)
+bool TfmView::WritePicture(const QString &Source, const QString &Target, const TFileStamp *Read, bool OptionChosen)
 {
     FWriteFailure.clear();
     auto *B = dynamic_cast<TBitmap *>(ImageCC1->Picture().Graphic());
@@ -251,42 +251,59 @@ bool TfmView::WritePicture(const QString &Source, const QString &Target, const T
     if (!B)
         return false;
     bool Ok = false, PartOnly = false;
-    try {
-        // The picture at its own size: a copy reduced for the screen is read
-        // again from the file, turned as shown.
-        TBitmap Full;
-        const TBitmap *Picture = B;
-        TLoadFacts Facts = FLoadFacts;
-        if (FReduced) {
-            if (!ReadTurnedFull(Source, Full, Facts)) {
-                FWriteFailure = PictureLoadFailureText(Full.LoadFacts);
-                return false;
+    // The window turns and flips, nothing else: the picture shown of the file
+    // still on disk is the file's own, written from its samples, read once
+    // for the write.
+    const bool Whole = !FLoadFacts.Incomplete && FLoadFacts.FrameCount <= 1 && FFrameCount <= 1;
+    const int Stored = !B->Empty() && TFileStamp::Of(Source) == FLoadedStamp
+                           ? SaveSourcePicture(Source, Target, ComposeTurnKinds(FTurnTags),
+                                               SaveOptionOf(Code, SaveQuality), OptionChosen, Whole, Read)
+                           : 0;
+    if (Stored < 0) {
+        FWriteFailure = LastSaveFailure();
+        return false;
+    }
+    Ok = Stored > 0;
+    if (!Ok) {
+        try {
+            // The save asks about the file and then writes: one read of it serves both.
+            TSourceSampleScope Scope(Source);
+            // The picture at its own size: a copy reduced for the screen is read
+            // again from the file, turned as shown.
+            TBitmap Full;
+            const TBitmap *Picture = B;
+            TLoadFacts Facts = FLoadFacts;
+            if (FReduced) {
+                if (!ReadTurnedFull(Source, Full, Facts)) {
+                    FWriteFailure = PictureLoadFailureText(Full.LoadFacts);
+                    return false;
+                }
+                Picture = &Full;
             }
-            Picture = &Full;
+            // The picture is shown flat: a type that keeps alpha gets the source's
+            // transparency back, the file read with its alpha and turned as shown.
+            TBitmap WithAlpha;
+            if (SaveTypeKeepsAlpha(Target) && ReadTurnedWithAlpha(Source, WithAlpha) &&
+                WithAlpha.Width() == Picture->Width() && WithAlpha.Height() == Picture->Height())
+                Picture = &WithAlpha;
+            // What a cut-short file lacks is filled in on screen only; over its
+            // own file, what is written is checked against all the file holds.
+            // Under another name the part read is written, and said so below.
+            // A picture written from the source's own samples (turned at most) keeps their depth.
+            const bool OverSource = Target == Source || IsSameFile(Target, Source);
+            if (OverSource && Facts.DeepSamples() && SaveKeepsSourceSamples(*Picture, Source, Target))
+                Facts.BitsPerSample = 8;
+            FWriteFailure = OverSource ? RewriteRefusal(*Picture, Facts, Target) : QString();
+            if (!FWriteFailure.isEmpty())
+                return false;
+            PartOnly = Facts.Incomplete;
+            Ok = Read ? SavePictureOver(*Picture, Target, *Read, SaveOptionOf(Code, SaveQuality), Source, 5, 0, 0,
+                                        !FTurnTags.isEmpty())
+                      : SaveViewerPicture(*Picture, Target, SaveOptionOf(Code, SaveQuality), Source, 5, 0, 0,
+                                          !FTurnTags.isEmpty());
+        } catch (...) {
+            Ok = false;
         }
-        // The picture is shown flat: a type that keeps alpha gets the source's
-        // transparency back, the file read with its alpha and turned as shown.
-        TBitmap WithAlpha;
-        if (SaveTypeKeepsAlpha(Target) && ReadTurnedWithAlpha(Source, WithAlpha) &&
-            WithAlpha.Width() == Picture->Width() && WithAlpha.Height() == Picture->Height())
-            Picture = &WithAlpha;
-        // What a cut-short file lacks is filled in on screen only; over its
-        // own file, what is written is checked against all the file holds.
-        // Under another name the part read is written, and said so below.
-        // A picture written from the source's own samples (turned at most) keeps their depth.
-        const bool OverSource = Target == Source || IsSameFile(Target, Source);
-        if (OverSource && Facts.DeepSamples() && SaveKeepsSourceSamples(*Picture, Source, Target))
-            Facts.BitsPerSample = 8;
-        FWriteFailure = OverSource ? RewriteRefusal(*Picture, Facts, Target) : QString();
-        if (!FWriteFailure.isEmpty())
-            return false;
-        PartOnly = Facts.Incomplete;
-        Ok = Read ? SavePictureOver(*Picture, Target, *Read, SaveOptionOf(Code, SaveQuality), Source, 5, 0, 0,
-                                    !FTurnTags.isEmpty())
-                  : SaveViewerPicture(*Picture, Target, SaveOptionOf(Code, SaveQuality), Source, 5, 0, 0,
-                                      !FTurnTags.isEmpty());
-    } catch (...) {
-        Ok = false;
     }
     if (!Ok) {
         FWriteFailure = LastSaveFailure();
@@ -539,7 +556,7 @@ int TfmView::SaveAsDialog(QString &File)
     } else if (SaveTypeWritable(Name)) {
         // Under the shown file's own name: only over the file that was read.
         const bool Over = IsSameFile(Name, FCurrentFile) && !FLoadedStamp.Empty();
-        if (WritePicture(FCurrentFile, Name, Over ? &FLoadedStamp : nullptr)) {
+        if (WritePicture(FCurrentFile, Name, Over ? &FLoadedStamp : nullptr, Level != Remembered)) {
             FCurrentFile = Name;
             FTurnTags.clear();
             File = Name;
@@ -680,12 +697,9 @@ void TfmView::NRotate270Click(int Tag)
             return;
         }
     }
+    // What is on the screen turns, a copy reduced for it included; a save
+    // reads the whole picture from the file.
     ImageCC1->BeginUpdate();
-    if (FReduced && !Jpeg) {
-        // Marked whole only when the whole picture was read.
-        ReloadFullPicture();
-        B = dynamic_cast<TBitmap *>(ImageCC1->Picture().Graphic());
-    }
     if (B) {
         FTurnTags.append(Tag);
         TurnBitmapByKind(*B, Tag);

@@ -174,7 +174,9 @@ public:
     // Writes the picture at its own size, turned as shown, to Target; false
     // with the reason in WriteFailure(). Read: the file Target held when it was
     // read, for a save over it: it is replaced only while it is still that file.
-    bool WritePicture(const QString &Source, const QString &Target, const TFileStamp *Read = nullptr);
+    // OptionChosen: the user chose a quality other than the one in force.
+    bool WritePicture(const QString &Source, const QString &Target, const TFileStamp *Read = nullptr,
+                      bool OptionChosen = false);
     QString WriteFailure() const { return FWriteFailure; }
     // The picture of Source with its alpha, turned as FTurnTags say; false
     // when the file has no alpha.

@@ -545,6 +545,8 @@ bool TfmView::SaveShownPicture(const QString &Source, const QString &Target, boo
     }
     CommitFloatingPaste();
     const TBitmap &Picture = Image1->Picture().Bitmap();
+    // The questions and the save learn of the file once.
+    TSourceSampleScope Scope(Source);
     if (!ConfirmSaveLosses(Picture, Source, Target))
         return false;
     const QString ExifSource = KeepExif ? Source : QString();
@@ -662,6 +664,7 @@ int TfmView::SaveWithDialog(const QString &Caption, bool Leaving, bool Ask)
         const bool Edited = MyViewContent.Modified;
         const bool Still = HasStillPicture();
         if (MyViewContent.Modified || Still) {
+            TSourceSampleScope Scope(Shown);
             if (!ConfirmSaveLosses(Picture, Shown, Chosen))
                 return Result;
             if (const QString Why = OverwriteRefusal(Chosen); !Why.isEmpty()) {

@@ -992,16 +992,34 @@ TEST_F(PictureSaver, SavingThroughALinkReplacesTheFileItPointsAt)
     EXPECT_EQ(QImage(Path("Größe.png")).size(), QSize(16, 8));
 }
 
-TEST_F(PictureSaver, ReadOnlyTargetsAreMadeWritableAndReplaced)
+TEST_F(PictureSaver, ReadOnlyTargetsAreAskedAboutAndKeepTheirMode)
 {
     TBitmap Source;
     Blocks(Source, 16, 8);
     const QString Name = Path("ro.png");
     WriteBytes(Name, "old");
-    QFile::setPermissions(Name, QFileDevice::ReadOwner | QFileDevice::ReadGroup);
+    const QFileDevice::Permissions ReadOnly = QFileDevice::ReadOwner | QFileDevice::ReadGroup;
+    QFile::setPermissions(Name, ReadOnly);
+    // Asked once, naming the file; "no" keeps it and says no failure.
+    QStringList Asked;
+    bool Answer = false;
+    SetSaveQuestionHandler([&](const QString &Text) {
+        Asked << Text;
+        return Answer;
+    });
+    EXPECT_FALSE(SavePictureFile(Source, Name, -1, QString(), 5, 0, 0));
+    ASSERT_EQ(Asked.size(), 1);
+    EXPECT_EQ(Asked[0], ReadOnlyOverwriteQuestion(Name));
+    EXPECT_TRUE(Asked[0].contains(QString::fromUtf8("只读")) && Asked[0].contains(Name));
+    EXPECT_TRUE(LastSaveFailure().isEmpty());
+    EXPECT_EQ(ReadBytes(Name), QByteArray("old"));
+    // "Yes" replaces it, and it stays read-only.
+    Answer = true;
     ASSERT_TRUE(SavePictureFile(Source, Name, -1, QString(), 5, 0, 0));
-    EXPECT_TRUE(QFile::permissions(Name) & QFileDevice::WriteOwner);
-    EXPECT_TRUE(QFile::permissions(Name) & QFileDevice::ReadGroup) << "other permissions are kept";
+    EXPECT_EQ(Asked.size(), 2);
+    EXPECT_EQ(QFile::permissions(Name) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser),
+              ReadOnly);
+    SetSaveQuestionHandler(nullptr);
     TBitmap B;
     ASSERT_TRUE(LoadPictureFile(B, Name, 1));
     EXPECT_EQ(B.Width(), 16);

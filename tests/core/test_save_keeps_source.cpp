@@ -7,9 +7,12 @@
 #include "core/mhQuickIni.h"
 #include "core/ui/uSavePrompt.h"
 #include "core/uZyConfig.h"
+#include "core/uZyImageLoad.h"
+#include "platform/files/FileStamp.h"
 #include "platform/graphics/Bitmap.h"
 #include "tests/common/CameraTiff.h"
 #include "tests/common/ExifToolRun.h"
+#include "tests/common/StoredSamples.h"
 #include "tests/core/dialog_support.h"
 
 #include <QCheckBox>
@@ -27,6 +30,8 @@ using namespace cameratiff;
 
 namespace {
 
+// Red with one blue pixel: an edit of the red camera fixtures, so that a save
+// rewrites their fields rather than copying the file.
 void Red4(TBitmap &B)
 {
     B.SetPixelFormat(pf24bit);
@@ -36,6 +41,8 @@ void Red4(TBitmap &B)
             uint8_t *p = B.ScanLine(y) + x * 3;
             p[0] = 0, p[1] = 0, p[2] = 255;
         }
+    B.ScanLine(3)[0] = 255;
+    B.ScanLine(3)[2] = 0;
 }
 
 // An outside program's standard output; a failure of the test when it fails.
@@ -342,5 +349,140 @@ TEST(SaveKeepsSource, TypedExtensionGivesTheTypeWritten)
         ASSERT_EQ(FileName, Folder + '/' + QString::fromUtf8(C.Saved));
         ASSERT_TRUE(SavePictureFile(Picture, FileName, QualityLevelToSetting(FileName, Quality), QString(), 5, 0, 0));
         EXPECT_EQ(QString::fromUtf8(Tool("identify", {"-format", "%m", FileName})), C.Format);
+    }
+}
+
+namespace {
+
+QString ToolText(const QString &Program, const QStringList &Args)
+{
+    QProcess P;
+    P.setProcessChannelMode(QProcess::MergedChannels);
+    P.start(Program, Args);
+    P.waitForFinished(120000);
+    return QString::fromLocal8Bit(P.readAll());
+}
+
+QByteArray FileBytes(const QString &Name)
+{
+    QFile F(Name);
+    return F.open(QIODevice::ReadOnly) ? F.readAll() : QByteArray();
+}
+
+// Pixels in which B differs from A as ImageMagick reads both (after Ops on A).
+int PixelsApart(const QString &A, const QStringList &Ops, const QString &B, const QString &Work)
+{
+    EXPECT_EQ(QProcess::execute("convert", QStringList{A} + Ops + QStringList{"+repage", Work}), 0);
+    return ToolText("compare", {"-metric", "AE", Work, B, "null:"}).trimmed().toInt();
+}
+
+} // namespace
+
+// A picture with no edit but turns and flips is written from its file: into
+// its own type the file's bytes (under its own name nothing), turned its
+// samples as stored with their form, into another type those samples
+// converted, never the screen copy (a fax page stretched by its resolutions,
+// CMYK inks, a palette made colour, a JPEG re-encoded).
+TEST(SaveKeepsSource, UnchangedPicturesAreWrittenFromTheFilesOwnSamples)
+{
+    QTemporaryDir Dir;
+    const auto Path = [&Dir](const QString &Name) { return Dir.filePath(Name); };
+    const QStringList Plasma{"-size", "64x48", "-seed", "3", "plasma:fractal", "-blur", "0x1"};
+    const struct {
+        const char *Name;
+        QStringList Make;
+        const char *Other; // another type it is converted to
+        const char *Form;  // what an outside reader says of its form, in that other type too
+    } Sources[] = {
+        {"fax.tif",
+         {"-size", "200x100", "pattern:checkerboard", "-monochrome", "-units", "PixelsPerInch", "-density", "204x98",
+          "-compress", "Group4"},
+         "png",
+         "1"},
+        {"cmyk.tif", Plasma + QStringList{"-colorspace", "CMYK", "-depth", "8", "-compress", "LZW"}, "png", "CMYK"},
+        {"pal.png", Plasma + QStringList{"-colors", "60", "PNG8:"}, "tif", "palette"},
+        {"photo.jpg", Plasma + QStringList{"-quality", "90"}, "png", ""},
+    };
+    for (const auto &S : Sources) {
+        SCOPED_TRACE(S.Name);
+        const QString Source = Path(S.Name);
+        const QString Suffix = QFileInfo(Source).suffix();
+        QStringList Args = S.Make;
+        if (Args.last().endsWith(':'))
+            Args.last() += Source;
+        else
+            Args << Source;
+        ASSERT_EQ(QProcess::execute("convert", Args), 0);
+        if (Suffix == "jpg")
+            exiftoolrun::Run({"-overwrite_original", "-Software=Camera Firmware 1.0", Source});
+        const QByteArray Bytes = FileBytes(Source);
+        TBitmap Picture;
+        int Frame = 0, Frames = 0;
+        ASSERT_TRUE(LoadPictureFrameKeepAlpha(Picture, Source, Frame, Frames, 1));
+
+        // Unchanged, own type, the program's own option: byte for byte.
+        const QString Copy = Path(QStringLiteral("copy.") + Suffix);
+        ASSERT_TRUE(SavePictureFile(Picture, Copy, QualityLevelToSetting(Copy, SaveQualityLevel), Source, 5, 0, 0))
+            << LastSaveFailure().toStdString();
+        EXPECT_EQ(FileBytes(Copy), Bytes);
+        // Under its own name nothing is rewritten.
+        const TFileStamp Before = TFileStamp::Of(Source);
+        ASSERT_TRUE(SavePictureOver(Picture, Source, Before, QualityLevelToSetting(Source, SaveQualityLevel), Source,
+                                    5, 0, 0));
+        EXPECT_TRUE(TFileStamp::Of(Source) == Before);
+
+        // Turned right: the samples turned as stored, in their form.
+        TBitmap Turned;
+        Turned.Assign(Picture);
+        TurnBitmapByKind(Turned, 3);
+        const QString Right = Path(QStringLiteral("right.") + Suffix);
+        ASSERT_TRUE(SavePictureFile(Turned, Right, QualityLevelToSetting(Right, SaveQualityLevel), Source, 5, 0, 0,
+                                    true))
+            << LastSaveFailure().toStdString();
+        if (Suffix == "jpg") {
+            // Losslessly: the blocks of libjpeg's own lossless turn.
+            const QString Reference = Path("reference.jpg");
+            ASSERT_EQ(QProcess::execute("jpegtran", {"-rotate", "90", "-outfile", Reference, Source}), 0);
+            EXPECT_EQ(PixelsApart(Reference, {}, Right, Path("work.miff")), 0);
+        } else {
+            EXPECT_EQ(PixelsApart(Source, {"-rotate", "90"}, Right, Path("work.miff")), 0);
+        }
+        if (Suffix == "tif") {
+            const QString From = ToolText("tiffinfo", {Source}), To = ToolText("tiffinfo", {Right});
+            for (const char *Field : {"Bits/Sample", "Photometric", "Compression Scheme", "Samples/Pixel"})
+                EXPECT_EQ(storedsamples::Match(From, (QString(Field) + ": ([^\\n]+)").toLatin1()),
+                          storedsamples::Match(To, (QString(Field) + ": ([^\\n]+)").toLatin1()))
+                    << Field;
+        }
+        // Transposed (a flip and a turn) through the windows' road of turns.
+        const QString Both = Path(QStringLiteral("both.") + Suffix);
+        ASSERT_EQ(SaveSourcePicture(Source, Both, ComposeTurnKinds({4, 3}), -1, false, true), Suffix == "jpg" ? 0 : 1)
+            << LastSaveFailure().toStdString();
+        if (Suffix != "jpg")
+            EXPECT_EQ(PixelsApart(Source, {"-transverse"}, Both, Path("work.miff")), 0);
+
+        // Another type: from the stored samples, at their own size, in their form where it holds it.
+        const QString Other = Path(QStringLiteral("other.") + S.Other);
+        ASSERT_TRUE(SavePictureFile(Picture, Other, QualityLevelToSetting(Other, SaveQualityLevel), Source, 5, 0, 0))
+            << LastSaveFailure().toStdString();
+        const QString Said = QString(S.Other) == "png" ? ToolText("pngcheck", {"-v", Other}) : ToolText("tiffinfo", {Other});
+        if (QString(S.Name) == "fax.tif") {
+            EXPECT_TRUE(Said.contains("200 x 100 image, 1-bit")) << Said.toStdString();
+            EXPECT_EQ(PixelsApart(Source, {}, Other, Path("work.miff")), 0);
+        } else if (QString(S.Name) == "pal.png") {
+            EXPECT_TRUE(Said.contains("palette")) << Said.toStdString();
+            EXPECT_EQ(PixelsApart(Source, {}, Other, Path("work.miff")), 0);
+        } else {
+            // The colours the screen shows.
+            TBitmap Back;
+            int F = 0, N = 0;
+            ASSERT_TRUE(LoadPictureFrame(Back, Other, F, N, 1));
+            ASSERT_EQ(Back.Width(), Picture.Width());
+            int Apart = 0;
+            for (int y = 0; y < Back.Height(); ++y)
+                for (int x = 0; x < Back.Width() * 3; ++x)
+                    Apart = std::max(Apart, std::abs(int(Back.ScanLine(y)[x]) - int(Picture.ScanLine(y)[x])));
+            EXPECT_LE(Apart, QString(S.Name) == "photo.jpg" ? 0 : 1);
+        }
     }
 }
