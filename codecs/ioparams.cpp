@@ -167,6 +167,7 @@ void TIOParamsVals::ClearFileInfo()
     GifComments.Clear();
     PngTextKeys.Clear();
     PngTextValues.Clear();
+    PngTextForms.clear();
     PngGamma = 0;
     PngHasChrm = false;
     PngHasBackground = false;

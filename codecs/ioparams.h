@@ -298,6 +298,14 @@ struct TIOParamsFields : TIOExifFields {
     uint8_t PngFilter = 0;
     int PngCompression = 5;
     TStringList PngTextKeys, PngTextValues;
+    // The chunk each text of PngTextKeys came in, by index: libpng's
+    // compression value (-1 tEXt, 0 zTXt, 1 iTXt, 2 compressed iTXt) and an
+    // iTXt's language and translated key. A text without one goes as tEXt.
+    struct TPngTextForm {
+        int Compression = -1;
+        AnsiString Lang, TranslatedKey;
+    };
+    std::vector<TPngTextForm> PngTextForms;
     // Chunks a read found, written again: gAMA (gamma times 100000, 0 none),
     // cHRM (white point, red, green, blue; x and y times 100000). No pHYs is
     // DpiUnstated: a write then states no resolution either.

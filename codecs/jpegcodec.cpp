@@ -5,6 +5,7 @@
 #include "codecs/jpegexif.h"
 #include "codecs/jpegmarkers.h"
 #include "codecs/pixkitio.h"
+#include "codecs/pngcodec.h"
 #include "processing/imageproc/pixkitproc_rows.h"
 
 #include <algorithm>
@@ -906,6 +907,16 @@ void JpegEncodeStream(TStream &Stream, const TPxBitmap &Bitmap, TIOParamsVals &P
             const JOCTET *Data = Params.JpegMarkers.MarkerData(i).data();
             const unsigned Length = unsigned(Params.JpegMarkers.MarkerLength(i));
             Ok = JpegCall(E->Err, [=] { jpeg_write_marker(Info, Type, Data, Length); });
+        }
+        // A PNG's comment goes into the comment marker, where the picture has none.
+        const AnsiString Comment = PngTextUtf8(Params, "Comment");
+        bool HasComment = false;
+        for (int i = 0; i < Params.JpegMarkers.Count(); ++i)
+            HasComment = HasComment || Params.JpegMarkers.MarkerType(i) == JPEG_COM;
+        if (Ok && !Comment.empty() && !HasComment) {
+            const JOCTET *Data = reinterpret_cast<const JOCTET *>(Comment.data());
+            const unsigned Length = unsigned(std::min<size_t>(Comment.size(), 65533));
+            Ok = JpegCall(E->Err, [=] { jpeg_write_marker(Info, JPEG_COM, Data, Length); });
         }
     }
     if (Ok) {

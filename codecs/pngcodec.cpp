@@ -9,6 +9,8 @@
 #include "codecs/pnglibcall.h"
 #include "codecs/pxformats.h"
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <cmath>
 #include <csetjmp>
@@ -129,13 +131,14 @@ uint8_t Level(png_uint_16 V, int Depth)
     return uint8_t(std::min<int>(V, Max) * 255 / Max);
 }
 
-// The IPTC records of a raw profile text: a line with its name, one with
-// its length, then that many bytes in hexadecimal (the records themselves,
-// or Photoshop resources that hold them).
-void ReadIptcProfile(const char *Text, size_t Length, TPxIPTCInfoList &Iptc)
+// The bytes of a raw profile text, as ImageMagick writes its profiles: a
+// line with the profile's name, one with its length, then that many bytes
+// in hexadecimal.
+std::vector<uint8_t> RawProfileBytes(const char *Text, size_t Length)
 {
+    std::vector<uint8_t> Bytes;
     if (!Text)
-        return;
+        return Bytes;
     const char *p = Text, *End = Text + Length;
     while (p < End && *p == '\n')
         ++p;
@@ -147,8 +150,7 @@ void ReadIptcProfile(const char *Text, size_t Length, TPxIPTCInfoList &Iptc)
     while (p < End && *p >= '0' && *p <= '9' && Count <= Length)
         Count = Count * 10 + size_t(*p++ - '0');
     if (Count == 0 || Count > Length / 2)
-        return;
-    std::vector<uint8_t> Bytes;
+        return Bytes;
     Bytes.reserve(Count);
     int High = -1;
     for (; p < End && Bytes.size() < Count; ++p) {
@@ -163,13 +165,34 @@ void ReadIptcProfile(const char *Text, size_t Length, TPxIPTCInfoList &Iptc)
             High = -1;
         }
     }
+    return Bytes;
+}
+
+// The IPTC records of a raw profile (the records themselves, or Photoshop
+// resources that hold them).
+void ReadIptcProfile(const char *Text, size_t Length, TPxIPTCInfoList &Iptc)
+{
+    std::vector<uint8_t> Bytes = RawProfileBytes(Text, Length);
     if (Bytes.size() >= 4 && std::memcmp(Bytes.data(), "8BIM", 4) == 0)
         Bytes = IptcOfPhotoshopResources(Bytes.data(), Bytes.size());
     if (!Bytes.empty())
         Iptc.LoadFromStandardBuffer(Bytes.data(), Bytes.size());
 }
 
-// The profile, EXIF block, gamma and chromaticities of the chunks before the pixels.
+// The EXIF fields of a raw profile ("Exif", two zeros, then the TIFF
+// stream; or the stream alone). The picture's resolution stays its pHYs.
+bool ReadExifProfile(const char *Text, size_t Length, TIOParamsVals &Params)
+{
+    const std::vector<uint8_t> Bytes = RawProfileBytes(Text, Length);
+    size_t Skip = 0;
+    if (Bytes.size() >= 6 && std::memcmp(Bytes.data(), "Exif\0", 5) == 0)
+        Skip = 6;
+    if (Bytes.size() < Skip + 8)
+        return false;
+    return ExifStreamLoad(Bytes.data() + Skip, int64_t(Bytes.size() - Skip), Params);
+}
+
+// The profile, gamma and chromaticities of the chunks before the pixels.
 void ReadMetadataChunks(png_structp Png, png_infop Info, TIOParamsVals &Params)
 {
     png_charp Name = nullptr;
@@ -178,17 +201,165 @@ void ReadMetadataChunks(png_structp Png, png_infop Info, TIOParamsVals &Params)
     png_uint_32 ProfileSize = 0;
     if (png_get_iCCP(Png, Info, &Name, &Method, &Profile, &ProfileSize) && Profile && ProfileSize > 0)
         Params.GetInputIccProfile().LoadFromMemory(Profile, int64_t(ProfileSize));
-    png_uint_32 ExifSize = 0;
-    png_bytep Exif = nullptr;
-    // The picture's resolution is the pHYs chunk's; the block keeps its own.
-    if (png_get_eXIf_1(Png, Info, &ExifSize, &Exif) && Exif && ExifSize > 0)
-        ExifStreamLoad(Exif, int64_t(ExifSize), Params);
     png_fixed_point Gamma = 0;
     Params.PngGamma = png_get_gAMA_fixed(Png, Info, &Gamma) && Gamma > 0 ? uint32_t(Gamma) : 0;
     png_fixed_point C[8] = {};
     Params.PngHasChrm = png_get_cHRM_fixed(Png, Info, &C[0], &C[1], &C[2], &C[3], &C[4], &C[5], &C[6], &C[7]) != 0;
     for (int i = 0; i < 8; ++i)
         Params.PngChrm[size_t(i)] = uint32_t(std::max<png_fixed_point>(C[i], 0));
+}
+
+// The texts libpng read into Info, after those Params holds: the XMP packet
+// and the IPTC and EXIF raw profiles go to their fields (the first of each;
+// an eXIf chunk read before wins), every other text is kept with its chunk.
+void ReadTexts(png_structp Png, png_infop Info, TIOParamsVals &Params, bool &ExifTaken)
+{
+    png_textp Text = nullptr;
+    int Count = 0;
+    png_get_text(Png, Info, &Text, &Count);
+    for (int i = 0; i < Count; ++i) {
+        const png_text &T = Text[i];
+        const char *Key = T.key ? T.key : "";
+        const bool International = T.compression >= PNG_ITXT_COMPRESSION_NONE;
+        const char *Value = T.text ? T.text : "";
+        const size_t Length = !T.text ? 0 : International ? T.itxt_length : T.text_length;
+        if (std::strcmp(Key, PngXmpKey) == 0) {
+            if (Params.XmpInfo.empty())
+                Params.XmpInfo = AnsiString(Value, Length);
+            continue;
+        }
+        if (std::strcmp(Key, "Raw profile type xmp") == 0) {
+            if (Params.XmpInfo.empty()) {
+                const std::vector<uint8_t> Xmp = RawProfileBytes(Value, Length);
+                Params.XmpInfo = AnsiString(reinterpret_cast<const char *>(Xmp.data()), Xmp.size());
+            }
+            continue;
+        }
+        if (std::strcmp(Key, PngIptcKey) == 0) {
+            if (Params.IptcInfo.Count() == 0)
+                ReadIptcProfile(Value, Length, Params.IptcInfo);
+            continue;
+        }
+        if (std::strcmp(Key, "Raw profile type exif") == 0 || std::strcmp(Key, "Raw profile type APP1") == 0) {
+            if (ExifTaken || ReadExifProfile(Value, Length, Params)) {
+                ExifTaken = true;
+                continue;
+            }
+        }
+        Params.PngTextKeys.Add(AnsiString(Key));
+        Params.PngTextValues.Add(AnsiString(Value, Length));
+        TIOParamsVals::TPngTextForm Form;
+        Form.Compression = T.compression;
+        if (International) {
+            Form.Lang = T.lang ? T.lang : "";
+            Form.TranslatedKey = T.lang_key ? T.lang_key : "";
+        }
+        Params.PngTextForms.push_back(std::move(Form));
+    }
+}
+
+// The EXIF block of an eXIf chunk, unless one was taken already.
+void ReadExifChunk(png_structp Png, png_infop Info, TIOParamsVals &Params, bool &ExifTaken)
+{
+    png_uint_32 Size = 0;
+    png_bytep Exif = nullptr;
+    // The picture's resolution is the pHYs chunk's; the block keeps its own.
+    if (!ExifTaken && png_get_eXIf_1(Png, Info, &Size, &Exif) && Exif && Size > 0)
+        ExifTaken = ExifStreamLoad(Exif, int64_t(Size), Params);
+}
+
+void PutChunk(std::vector<uint8_t> &Out, const char *Type, const uint8_t *Data, uint32_t Length)
+{
+    for (int Shift = 24; Shift >= 0; Shift -= 8)
+        Out.push_back(uint8_t(Length >> Shift));
+    const size_t At = Out.size();
+    Out.insert(Out.end(), Type, Type + 4);
+    if (Length)
+        Out.insert(Out.end(), Data, Data + Length);
+    const uLong Crc = crc32(0, Out.data() + At, uInt(Out.size() - At));
+    for (int Shift = 24; Shift >= 0; Shift -= 8)
+        Out.push_back(uint8_t(Crc >> Shift));
+}
+
+struct TMemoryRead {
+    const uint8_t *At = nullptr;
+    size_t Left = 0;
+};
+
+void ReadMemory(png_structp Png, png_bytep Data, size_t Length)
+{
+    TMemoryRead *M = static_cast<TMemoryRead *>(png_get_io_ptr(Png));
+    if (Length > M->Left)
+        png_error(Png, "short read");
+    std::memcpy(Data, M->At, Length);
+    M->At += Length;
+    M->Left -= Length;
+}
+
+// What the chunks after the image data may bring in all.
+constexpr size_t PngTrailingMax = 32u << 20;
+
+// The text and eXIf chunks after the image data (where ImageMagick writes
+// its texts and profiles) into Params, after those before it. DataAt is the
+// first IDAT chunk's place; the image data is stepped over, not inflated,
+// and the chunks are handed to libpng as a small PNG of their own. The
+// stream's position is kept.
+void ReadTrailingChunks(TStream &Stream, int64_t DataAt, TIOParamsVals &Params, bool &ExifTaken)
+{
+    const int64_t Keep = Stream.GetPosition();
+    static const uint8_t Signature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
+    static const uint8_t Header[13] = {0, 0, 0, 1, 0, 0, 0, 1, 8, 0, 0, 0, 0}; // 1x1 grey
+    std::vector<uint8_t> Mini(Signature, Signature + 8);
+    PutChunk(Mini, "IHDR", Header, 13);
+    const size_t Start = Mini.size();
+    Stream.SetPosition(DataAt);
+    bool InData = true;
+    for (bool First = true;; First = false) {
+        uint8_t H[8];
+        if (Stream.Read(H, 8) != 8)
+            break;
+        const uint32_t Length = uint32_t(H[0]) << 24 | uint32_t(H[1]) << 16 | uint32_t(H[2]) << 8 | H[3];
+        const char *Type = reinterpret_cast<const char *>(H + 4);
+        const bool Idat = std::memcmp(Type, "IDAT", 4) == 0;
+        if (Length > PNG_UINT_31_MAX || (First && !Idat) || std::memcmp(Type, "IEND", 4) == 0)
+            break;
+        InData = InData && Idat;
+        const bool Wanted = !InData &&
+                            (std::memcmp(Type, "tEXt", 4) == 0 || std::memcmp(Type, "zTXt", 4) == 0 ||
+                             std::memcmp(Type, "iTXt", 4) == 0 || std::memcmp(Type, "eXIf", 4) == 0) &&
+                            Length <= PngChunkMax && Mini.size() + Length + 12 <= PngTrailingMax;
+        if (!Wanted) {
+            Stream.Seek(int64_t(Length) + 4, TSeekOrigin::soCurrent);
+            continue;
+        }
+        const size_t At = Mini.size();
+        Mini.insert(Mini.end(), H, H + 8);
+        Mini.resize(At + 12 + Length);
+        if (Stream.Read(Mini.data() + At + 8, int64_t(Length) + 4) != int64_t(Length) + 4) {
+            Mini.resize(At);
+            break;
+        }
+    }
+    Stream.SetPosition(Keep);
+    if (Mini.size() == Start)
+        return;
+    PutChunk(Mini, "IDAT", nullptr, 0);
+
+    TReadStructs S;
+    S.Png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, nullptr, PngErrorJump, PngIgnoreWarning, nullptr,
+                                     CappedMalloc, CappedFree);
+    if (!S.Png)
+        return;
+    png_set_chunk_malloc_max(S.Png, PngChunkMax);
+    S.Info = png_create_info_struct(S.Png);
+    if (!S.Info)
+        return;
+    TMemoryRead Input{Mini.data(), Mini.size()};
+    png_set_read_fn(S.Png, &Input, ReadMemory);
+    if (!PngCall(S.Png, S.Info, CallReadInfo, nullptr))
+        return;
+    ReadExifChunk(S.Png, S.Info, Params, ExifTaken);
+    ReadTexts(S.Png, S.Info, Params, ExifTaken);
 }
 
 } // namespace
@@ -222,32 +393,12 @@ void PngReadStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, TC
             Progress.Abort();
             return;
         }
+        // libpng stops after the first IDAT chunk's length and name.
+        const int64_t DataAt = Input.Position() - 8;
         png_uint_32 w = 0, h = 0;
         int depth = 0, ct = 0, interlace = 0;
         png_get_IHDR(S.Png, S.Info, &w, &h, &depth, &ct, &interlace, nullptr, nullptr);
 
-        png_textp Text = nullptr;
-        int TextCount = 0;
-        png_get_text(S.Png, S.Info, &Text, &TextCount);
-        Params.PngTextKeys.Clear();
-        Params.PngTextValues.Clear();
-        Params.XmpInfo.clear();
-        Params.IptcInfo.Clear();
-        for (int i = 0; i < TextCount; ++i) {
-            if (Text[i].key && std::strcmp(Text[i].key, PngXmpKey) == 0) {
-                const size_t n = Text[i].compression >= PNG_ITXT_COMPRESSION_NONE ? Text[i].itxt_length
-                                                                                  : Text[i].text_length;
-                Params.XmpInfo = AnsiString(Text[i].text ? Text[i].text : "", Text[i].text ? n : 0);
-                continue;
-            }
-            if (Text[i].key && std::strcmp(Text[i].key, PngIptcKey) == 0) {
-                ReadIptcProfile(Text[i].text, Text[i].text ? Text[i].text_length : 0, Params.IptcInfo);
-                continue;
-            }
-            Params.PngTextKeys.Add(AnsiString(Text[i].key ? Text[i].key : ""));
-            Params.PngTextValues.Add(
-                AnsiString(Text[i].text ? Text[i].text : "", Text[i].text ? Text[i].text_length : 0));
-        }
         png_color_16p Back = nullptr;
         Params.PngHasBackground = png_get_bKGD(S.Png, S.Info, &Back) && Back;
         if (Params.PngHasBackground) {
@@ -298,6 +449,14 @@ void PngReadStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, TC
             Params.SetUnstatedDpi();
         }
         ReadMetadataChunks(S.Png, S.Info, Params);
+        Params.PngTextKeys.Clear();
+        Params.PngTextValues.Clear();
+        Params.PngTextForms.clear();
+        Params.XmpInfo.clear();
+        Params.IptcInfo.Clear();
+        bool ExifTaken = false;
+        ReadExifChunk(S.Png, S.Info, Params, ExifTaken);
+        ReadTexts(S.Png, S.Info, Params, ExifTaken);
         Params.ColorMap.clear();
         png_colorp Pal = nullptr;
         int PalCount = 0;
@@ -305,8 +464,11 @@ void PngReadStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, TC
             for (int i = 0; i < PalCount; ++i)
                 Params.ColorMap.push_back(TPxRGB{Pal[i].blue, Pal[i].green, Pal[i].red});
         Params.PngInterlaced = interlace != PNG_INTERLACE_NONE;
-        if (ParamsOnly)
+        if (ParamsOnly) {
+            Input.PutBack();
+            ReadTrailingChunks(Stream, DataAt, Params, ExifTaken);
             return;
+        }
 
         const int channels = png_get_channels(S.Png, S.Info);
         const size_t rowbytes = png_get_rowbytes(S.Png, S.Info);
@@ -403,9 +565,31 @@ void PngReadStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, TC
         }
         if (!ended && !Progress.Aborted() && !PngCall(S.Png, S.Info, CallReadEnd, nullptr))
             Params.DataIncomplete = true; // no end chunk, or damage after the rows
+        Input.PutBack();
+        ReadTrailingChunks(Stream, DataAt, Params, ExifTaken);
     } catch (const std::exception &) {
         Progress.Abort();
     }
+}
+
+AnsiString PngTextUtf8(const TIOParamsVals &Params, const char *Key)
+{
+    const int n = std::min(Params.PngTextKeys.Count(), Params.PngTextValues.Count());
+    for (int i = 0; i < n; ++i) {
+        if (Params.PngTextKeys[i] != Key || Params.PngTextValues[i].empty())
+            continue;
+        const AnsiString &Value = Params.PngTextValues[i];
+        const bool Utf8 = size_t(i) < Params.PngTextForms.size() &&
+                          Params.PngTextForms[size_t(i)].Compression >= PNG_ITXT_COMPRESSION_NONE;
+        return Utf8 ? Value : QString::fromLatin1(Value.data(), qsizetype(Value.size())).toUtf8().toStdString();
+    }
+    return AnsiString();
+}
+
+AnsiString PngDescriptionUtf8(const TIOParamsVals &Params)
+{
+    AnsiString Text = PngTextUtf8(Params, "Description");
+    return Text.empty() ? PngTextUtf8(Params, "Comment") : Text;
 }
 
 bool PngStreamCheck(TStream &Stream)

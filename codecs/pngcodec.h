@@ -26,5 +26,13 @@ inline int PngPpmToDpi(uint32_t Ppm)
     return int(std::nearbyint(Ppm / 100.0 * 2.54));
 }
 
+// The text of a PNG read under Key ("Comment", "Description") as UTF-8
+// (tEXt and zTXt hold Latin-1); empty when Params hold none.
+AnsiString PngTextUtf8(const TIOParamsVals &Params, const char *Key);
+
+// What a PNG read says of its picture, for a type with one description
+// (a TIFF's ImageDescription): its description, else its comment.
+AnsiString PngDescriptionUtf8(const TIOParamsVals &Params);
+
 // Registers the PNG routines of the dispatcher and the PNG content probe.
 void RegisterPngCodec();

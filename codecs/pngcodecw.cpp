@@ -301,12 +301,24 @@ void PngWriteStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, c
 
     std::vector<png_text> Texts;
     const int nt = std::min(Params.PngTextKeys.Count(), Params.PngTextValues.Count());
+    // Each text goes in the chunk it came in: tEXt, zTXt or iTXt (UTF-8,
+    // with its language and translated key).
     for (int i = 0; i < nt; ++i) {
+        const bool Form = size_t(i) < Params.PngTextForms.size();
+        const int Compression = Form ? Params.PngTextForms[size_t(i)].Compression : PNG_TEXT_COMPRESSION_NONE;
         png_text t{};
-        t.compression = PNG_TEXT_COMPRESSION_NONE;
         t.key = const_cast<char *>(Params.PngTextKeys[i].c_str());
         t.text = const_cast<char *>(Params.PngTextValues[i].c_str());
-        t.text_length = Params.PngTextValues[i].size();
+        if (Compression == PNG_ITXT_COMPRESSION_NONE || Compression == PNG_ITXT_COMPRESSION_zTXt) {
+            t.compression = Compression;
+            t.itxt_length = Params.PngTextValues[i].size();
+            t.lang = const_cast<char *>(Params.PngTextForms[size_t(i)].Lang.c_str());
+            t.lang_key = const_cast<char *>(Params.PngTextForms[size_t(i)].TranslatedKey.c_str());
+        } else {
+            t.compression = Compression == PNG_TEXT_COMPRESSION_zTXt ? PNG_TEXT_COMPRESSION_zTXt
+                                                                     : PNG_TEXT_COMPRESSION_NONE;
+            t.text_length = Params.PngTextValues[i].size();
+        }
         Texts.push_back(t);
     }
     if (!Params.XmpInfo.empty()) {

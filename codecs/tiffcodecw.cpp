@@ -3,6 +3,7 @@
 #include "codecs/exifcarry.h"
 #include "codecs/jpegcodec.h"
 #include "codecs/neuralquant.h"
+#include "codecs/pngcodec.h"
 #include "codecs/pxcodecio.h"
 #include "codecs/tiffccitt.h"
 #include "codecs/tiffcodec.h"
@@ -421,7 +422,7 @@ void WriteNoResolution(TTagList &L)
 
 void WriteExifMainTags(TTagList &L, TStream &S, int64_t Base, const TIOParamsVals &P, bool Image)
 {
-    L.Text(270, P.ExifImageDescription);
+    L.Text(270, P.ExifImageDescription.empty() ? PngDescriptionUtf8(P) : P.ExifImageDescription);
     // Resolutions are read per inch; one stated per centimetre is written so
     // again (its value back in centimetres), one without a unit keeps none.
     const bool Cm = P.ExifResolutionUnit == 3;
@@ -1081,7 +1082,7 @@ int TiffEncodeImage(TStream &Stream, bool InsertPage, const TPxBitmap *Bitmap, T
     if (P.ExifHasData) {
         WriteExifMainTags(Tags, S, Base, P, Bitmap != nullptr);
     } else {
-        Tags.Text(270, P.TiffImageDescription);
+        Tags.Text(270, P.TiffImageDescription.empty() ? PngDescriptionUtf8(P) : P.TiffImageDescription);
         // A picture whose source stated no resolution states none.
         if (P.DpiStated()) {
             Tags.Rationals(282, {{int32_t(P.DpiX), 1}});

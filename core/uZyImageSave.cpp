@@ -943,10 +943,24 @@ QStringList WritableSaveExtensions()
     return List;
 }
 
+bool NamesPictureType(const QString &FileName)
+{
+    const QString Ext = WideExtractFileExt(WideExtractFileName(FileName)).toLower();
+    if (Ext.size() <= 1)
+        return false;
+    // Flash movies and archives are the program's types, not pictures.
+    const int Code = FileTypeCodeOf(FileName);
+    if (Code != 0 && Code != 28 && Code != 29)
+        return true;
+    static const QStringList Others{".webp", ".heic", ".heif", ".avif", ".jxl", ".svg", ".svgz", ".exr",
+                                    ".hdr",  ".xcf",  ".mng",  ".jng",  ".apng", ".dng", ".jpf"};
+    return Others.contains(Ext);
+}
+
 QString UnwritableTypeRefusal(const QString &FileName)
 {
     const QString Ext = WideExtractFileExt(WideExtractFileName(FileName)).toLower();
-    if (Ext.size() <= 1 || SaveTypeWritable(FileName))
+    if (!NamesPictureType(FileName) || SaveTypeWritable(FileName))
         return QString();
     return QString::fromUtf8("不能保存为%1格式的图片，请改用可以保存的类型：%2")
         .arg(Ext, WritableSaveExtensions().join(QLatin1Char(' ')));

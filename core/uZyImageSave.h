@@ -66,8 +66,13 @@ bool SaveTypeKeepsAlpha(const QString &FileName);
 bool SaveTypeWritable(const QString &FileName);
 // The extensions SaveTypeWritable takes, in the file-type table's order.
 QStringList WritableSaveExtensions();
-// Why a name typed in a save dialog cannot be saved: its extension is not one
-// that is written (empty without an extension or with a written one).
+// Whether the name's extension names a picture type: one the program knows,
+// or a common one it neither reads nor writes (.webp). Any other dotted part
+// ("holiday.txt", "IMG.2024") belongs to the name, and a save dialog adds the
+// chosen type's extension to it.
+bool NamesPictureType(const QString &FileName);
+// Why a name typed in a save dialog cannot be saved: its extension names a
+// picture type that is not written (empty without one, or with a written one).
 QString UnwritableTypeRefusal(const QString &FileName);
 // Target types whose files can store 16 bits a sample (PNG, TIFF, PNM, JPEG 2000).
 bool SaveTypeKeepsDeepSamples(const QString &FileName);

@@ -536,7 +536,7 @@ int TfmView::SaveAsDialog(QString &File)
                       (Index >= 8 && Index <= 10 ? Name.toLower().endsWith(Ext)
                                                  : FileTypeCodeOf(Name) == FileTypeCodeOf(QStringLiteral("a") + Ext));
     if (!Keep)
-        Name = WithoutExtension(Name) + Ext;
+        Name = (NamesPictureType(Name) ? WithoutExtension(Name) : Name) + Ext; // "holiday.txt" is a name
     if (QFileInfo::exists(Name) &&
         ConfirmOkCancel(QStringLiteral("该文件已存在，请确定是否覆盖？")) != QMessageBox::Ok) {
         SaveQuality = Remembered;

@@ -636,7 +636,10 @@ QString TfmSavePrompt::FinalTarget() const
     const QString Ext = StandardFilter() ? ChosenExtension() : MaskExtension(FMasks.value(bsFilter->currentIndex()));
     if (!Ext.isEmpty()) {
         const qsizetype Slash = FileName.lastIndexOf(QLatin1Char('/'));
-        const QString Named = FileName.left(Slash + 1) + WideChangeFileExt(FileName.mid(Slash + 1), Ext);
+        // A dotted part that names no picture type is kept: the type's extension is added.
+        const QString Base = FileName.mid(Slash + 1);
+        const bool Replace = NamesPictureType(FileName) || WideExtractFileExt(Base).size() <= 1;
+        const QString Named = FileName.left(Slash + 1) + (Replace ? WideChangeFileExt(Base, Ext) : Base + Ext);
         if (TypeCode(Named) != TypeCode(FileName))
             FileName = Named;
     }
@@ -658,11 +661,11 @@ int TfmSavePrompt::FormatOfName(const QString &FileName) const
 
 QString TfmSavePrompt::TypedTypeRefusal(const QString &FileName) const
 {
-    // Any typed extension the saver does not write is refused, never replaced.
+    // A typed picture type the saver does not write is refused, never replaced.
     if (StandardFilter())
         return UnwritableTypeRefusal(FileName);
     const QString Ext = WideExtractFileExt(WideExtractFileName(FileName)).toLower();
-    if (Ext.size() <= 1)
+    if (Ext.size() <= 1 || (!NamesPictureType(FileName) && FormatOfName(FileName) < 0))
         return QString(); // no type typed: the chosen type's extension is added
     // A caller's own filter writes the types its masks list ("*.*" any).
     const bool Written = FormatOfName(FileName) >= 0 || FMasks.join(u';').split(u';').contains(QStringLiteral("*.*"));

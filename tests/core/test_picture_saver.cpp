@@ -175,12 +175,16 @@ TEST_F(PictureSaver, EveryWritableTypeReadsBack)
         EXPECT_FALSE(SaveTypeWritable(Path(Name))) << Name;
         EXPECT_FALSE(SavePictureFile(Source, Path(Name), -1, QString(), 5, 0, 0)) << Name;
         EXPECT_EQ(LastSaveFailure(), QStringLiteral("不能保存为这种格式的图片")) << Name;
-        EXPECT_TRUE(UnwritableTypeRefusal(Path(Name)).contains(QStringLiteral(" .png "))) << Name;
+        // Only a picture type is refused; another dotted part is a name.
+        const bool Picture = NamesPictureType(Path(Name));
+        EXPECT_EQ(UnwritableTypeRefusal(Path(Name)).contains(QStringLiteral(" .png ")), Picture) << Name;
+        EXPECT_EQ(Picture, std::string(Name) != "n.zip" && std::string(Name) != "n.swf" && std::string(Name) != "n.xyz")
+            << Name;
     }
     EXPECT_EQ(QDir(Dir.path()).entryList(QDir::Files | QDir::Hidden), Before);
     // A name without a type is no refusal: the dialog adds the chosen type.
-    EXPECT_TRUE(UnwritableTypeRefusal(Path("plain")).isEmpty());
-    EXPECT_TRUE(UnwritableTypeRefusal(Path("plain.")).isEmpty());
+    for (const char *Name : {"plain", "plain.", "holiday.txt", "slide1.bak", "IMG.2024"})
+        EXPECT_TRUE(UnwritableTypeRefusal(Path(Name)).isEmpty()) << Name;
     // An empty picture writes nothing.
     TBitmap Empty;
     EXPECT_FALSE(SavePictureFile(Empty, Path("e.png"), -1, QString(), 5, 0, 0));

@@ -909,7 +909,8 @@ TEST_F(ViewOps, SaveAsFixesTheExtensionAndQuality)
 
 // A typed extension of a type that is not written is refused with the types
 // that are, nothing written and no question about the file of the offered
-// type; a typed type that is written stands under its own name.
+// type; a typed type that is written stands under its own name, and a dotted
+// part that names no picture type gets the offered type's extension added.
 TEST_F(ViewOps, SaveAsRefusesATypedTypeItDoesNotWrite)
 {
     WriteJpeg(D + "a.jpg", 40, 30);
@@ -920,8 +921,15 @@ TEST_F(ViewOps, SaveAsRefusesATypedTypeItDoesNotWrite)
         const char *Typed;
         const char *Written; // empty: refused
         const char *Magic;
-    } Rows[] = {{"b.webp", "", ""}, {"b.xyz", "", ""},   {"b.jpx", "", ""},
-                {"b.wbm", "", ""},  {"c.jp2", "c.jp2", "ftypjp2"}, {"c.pgm", "c.pgm", "P5"}};
+    } Rows[] = {// A dotted part that names no picture type is a name (the offered type here).
+                {"b.xyz", "b.xyz.jpg", "\xFF\xD8\xFF"},
+                {"holiday.txt", "holiday.txt.jpg", "\xFF\xD8\xFF"},
+                {"IMG.2024", "IMG.2024.jpg", "\xFF\xD8\xFF"},
+                {"b.webp", "", ""},
+                {"b.jpx", "", ""},
+                {"b.wbm", "", ""},
+                {"c.jp2", "c.jp2", "ftypjp2"},
+                {"c.pgm", "c.pgm", "P5"}};
     for (const auto &R : Rows) {
         SCOPED_TRACE(R.Typed);
         View->AskSaveName = [&](QString &Name, int &, int &) {
