@@ -28,12 +28,19 @@ int main(int argc, char **argv)
         std::fputs("test_main: no temporary folder for HOME and XDG folders\n", stderr);
         return 1;
     }
+    // A test that runs its own program as a child hands it the folders it chose
+    // (OVIX_TEST_CHILD_FOLDERS set): those given are kept.
+    const bool Child = qEnvironmentVariableIsSet("OVIX_TEST_CHILD_FOLDERS");
+    const auto Given = [Child](const char *Name) { return Child && !qEnvironmentVariableIsEmpty(Name); };
     const QByteArray HomeBytes = QFile::encodeName(Home.path());
-    qputenv("HOME", HomeBytes);
+    if (!Given("HOME"))
+        qputenv("HOME", HomeBytes);
     const char *const Own[][2] = {{"XDG_CONFIG_HOME", "/config"}, {"XDG_CACHE_HOME", "/cache"},
                                   {"XDG_DATA_HOME", "/data"},     {"XDG_STATE_HOME", "/state"},
                                   {"XDG_RUNTIME_DIR", "/runtime"}};
     for (const auto &[Name, Leaf] : Own) {
+        if (Given(Name))
+            continue;
         const QByteArray Folder = HomeBytes + Leaf;
         const QString Path = QFile::decodeName(Folder);
         if (!QDir().mkpath(Path) ||
