@@ -16,6 +16,8 @@
 #include "pictures/gif/GifPicture.h"
 #include "pictures/png/pngpicture.h"
 #include "platform/archive/ArchiveReader.h"
+#include "platform/classes/Streams.h"
+#include "platform/files/TempFiles.h"
 #include "platform/pixkit/PxBitmap.h"
 
 #include <QBuffer>
@@ -27,6 +29,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <unistd.h>
 
 #include <jpeglib.h>
 // after jpeglib.h
@@ -607,18 +610,31 @@ void ReadPictureSize(const TBitmap &Bitmap, int &Width, int &Height)
 // refused with the component named.
 void NoteMissingComponent(const QString &FileName, TLoadFacts &Facts)
 {
+    const bool Archive = FileTypeCodeOf(FileName) == 29;
+    // A device, pipe or socket under the name is named as such, whatever its name says.
+    const int Fd = OpenFileByMode(FileName, fmOpenRead | fmShareDenyNone);
+    if (Fd < 0) {
+        if (errno == ENotRegularFile)
+            Facts.Refusal = (Archive ? QStringLiteral("无法读取压缩包：") : QStringLiteral("无法读取图片：")) +
+                            FileErrorText(ENotRegularFile);
+        else if (Archive)
+            Facts.Refusal = ArchiveLibraryMissing();
+        return;
+    }
     // An archive's pictures are read through the archive library.
-    if (FileTypeCodeOf(FileName) == 29) {
+    if (Archive) {
+        ::close(Fd);
         Facts.Refusal = ArchiveLibraryMissing();
         return;
     }
     try {
-        TWideFileStream Stream(FileName, ReadDenyNone);
+        THandleStream Stream(Fd);
         const int Format = FindStreamFormat(Stream);
         if (Format == fcWmf || Format == fcEmf)
             Facts.Refusal = MetafileLibraryMissing(Format == fcEmf);
     } catch (...) {
     }
+    ::close(Fd);
 }
 
 void NoteFullSize(const QString &FileName, TLoadFacts &Facts)

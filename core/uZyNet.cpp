@@ -5,12 +5,11 @@
 #include "platform/net/NetTransfer.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/SysUtils.h"
-#include "platform/files/CommitSaveFile.h"
+#include "platform/files/TempFiles.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -175,6 +174,17 @@ TZyNet::TAnswer TZyNet::Request(const AnsiString &Url, bool Post, const QByteArr
     Answer.Ok = Result.Ok && Result.Status >= 100 && Result.Status < 300;
     FUnreached = Result.Status <= 0 && !Result.Ok && !Result.Aborted;
     FUnreachedWhy = FUnreached ? Result.Error : QString();
+    FStatus = Result.Status;
+    if (Answer.Ok)
+        FFailure.clear();
+    else if (Result.Aborted)
+        FFailure = QStringLiteral("已取消");
+    else if (FUnreached)
+        FFailure = QStringLiteral("无法连接服务器") + (Result.Error.isEmpty() ? QString() : QStringLiteral("：") + Result.Error);
+    else if (Result.Status >= 300)
+        FFailure = QStringLiteral("服务器回答 HTTP %1").arg(Result.Status);
+    else
+        FFailure = QStringLiteral("传输中断") + (Result.Error.isEmpty() ? QString() : QStringLiteral("：") + Result.Error);
     if (FOnStatusChange) {
         if (Result.Status > 0)
             FOnStatusChange(StatusResponseReceived);
@@ -263,23 +273,29 @@ AnsiString TZyNet::PostMultipart(const AnsiString &Url, const AnsiString &FieldN
 bool TZyNet::DownloadFile(const AnsiString &Url, const AnsiString &FileName, bool Overwrite, const AnsiString &Referer)
 {
     const QString Path = PathOf(FileName);
-    if (QFileInfo::exists(Path)) {
-        if (!Overwrite)
-            return true;
-        if (!DeleteFileForced(FileName))
-            return false;
+    if (!Overwrite && QFileInfo::exists(Path)) {
+        FFailure.clear();
+        return true;
     }
     if (!Referer.empty()) {
         FHeader = BrowserHeader(Referer);
         FAcceptEncoding = BrowserEncodings;
     }
+    // The body goes to a journalled hidden file beside the target and replaces
+    // it only when whole: a failed download keeps what the name held.
     const TAnswer Answer = Request(Url, false, {}, {});
-    if (Answer.Ok) {
-        QSaveFile Out(Path);
-        if (Out.open(QIODevice::WriteOnly) && Out.write(Answer.Body) == Answer.Body.size())
-            CommitSaveFile(Out);
+    if (!Answer.Ok)
+        return false;
+    if (FEmptyFails && Answer.Body.isEmpty()) {
+        FFailure = QStringLiteral("服务器送来的文件是空的");
+        return false;
     }
-    return QFileInfo::exists(Path);
+    int Error = 0;
+    if (!ReplaceFileContents(Path, Answer.Body, Error)) {
+        FFailure = QStringLiteral("无法写入文件：") + FileErrorText(Error);
+        return false;
+    }
+    return true;
 }
 
 bool TZyNet::DownloadFresh(const AnsiString &Url, const AnsiString &FileName, bool Overwrite)

@@ -48,9 +48,11 @@ public:
     AnsiString PostMultipart(const AnsiString &Url, const AnsiString &FieldName, const AnsiString &FileName,
                              const TStringList &Fields, bool CacheBuster);
     // Saves the body to FileName. An existing file answers true at once without
-    // Overwrite and is deleted first with it. A referer switches this object to
-    // a browser-like request header, offering compressed transfer; the body is
-    // saved decoded. True when FileName exists afterwards.
+    // Overwrite (nothing is fetched). With it, the body is written to a hidden
+    // file beside FileName and replaces it only once whole: a failed download
+    // keeps the old file and LastFailure says why. A referer switches this
+    // object to a browser-like request header, offering compressed transfer;
+    // the body is saved decoded. True when the body was saved under FileName.
     bool DownloadFile(const AnsiString &Url, const AnsiString &FileName, bool Overwrite, const AnsiString &Referer);
     // DownloadFile of the address with the cache-buster, no referer.
     bool DownloadFresh(const AnsiString &Url, const AnsiString &FileName, bool Overwrite);
@@ -60,6 +62,12 @@ public:
     // component named, else the transfer's own words).
     bool LastUnreached() const { return FUnreached; }
     QString LastUnreachedWhy() const { return FUnreachedWhy; }
+    // After an exchange: its HTTP status (0 when no answer came), and the words
+    // for the user of why it gave nothing (empty after a whole answer).
+    long LastStatus() const { return FStatus; }
+    QString LastFailure() const { return FFailure; }
+    // An empty body counts as a failed download (a picture is never empty).
+    void SetEmptyDownloadFails(bool Fails) { FEmptyFails = Fails; }
 
     // Connect and idle time-outs of the requests (0: none).
     void SetTimeouts(int Milliseconds) { FTimeoutMs = Milliseconds; }
@@ -82,6 +90,9 @@ private:
     std::atomic<bool> FClose{false};
     bool FUnreached = false;
     QString FUnreachedWhy;
+    long FStatus = 0;
+    QString FFailure;
+    bool FEmptyFails = false;
 };
 
 // The message service answered: set by the news worker's first configuration

@@ -1,4 +1,5 @@
 #include "core/uZyScannerSane.h"
+#include "platform/classes/OptionalLibrary.h"
 #include "platform/classes/LibrarySymbol.h"
 
 #include <sane/sane.h>
@@ -57,9 +58,9 @@ TZySaneScanner::~TZySaneScanner()
 const TSaneApi *TZySaneScanner::Api()
 {
     std::call_once(FLoadOnce, [this] {
-        void *Library = dlopen(FLibrary, RTLD_NOW | RTLD_LOCAL);
+        void *Library = OpenLibrary(FLibrary);
         if (!Library) {
-            FLoadFailure = QStringLiteral("无法使用扫描仪：缺少组件 %1（SANE）").arg(QString::fromUtf8(FLibrary));
+            FLoadFailure = MissingLibraryText(FLibrary, QStringLiteral("使用扫描仪"));
             return;
         }
         auto Table = std::make_unique<TSaneApi>();

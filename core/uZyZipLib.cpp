@@ -90,10 +90,9 @@ bool TZyZip::List(const QString &Archive, TStringList &Target, int Limit, const 
     FRemaining = Limit;
     Target.Clear();
     FTarget = &Target;
-    const bool Read = ListArchive(Archive, [this](const TArchiveItem &Item) { return ReadEntry(Item); },
-                                  QByteArray::fromStdString(Password));
+    ListArchive(Archive, [this](const TArchiveItem &Item) { return ReadEntry(Item); },
+                QByteArray::fromStdString(Password), &FFailure);
     FTarget = nullptr;
-    FFailure = Read ? QString() : ArchiveLibraryMissing();
     return Target.Count() > 0;
 }
 
@@ -156,9 +155,8 @@ bool TZyZip::ExtractFiles(const QString &Archive, const QString &FileSpecs, cons
             return true;
         };
     QStringList Extracted;
-    const int Count = ExtractArchive(Archive, DestDir, QByteArray::fromStdString(Use), Ask, Select, &Extracted);
-    if (Count < 0)
-        FFailure = ArchiveLibraryMissing();
+    const int Count =
+        ExtractArchive(Archive, DestDir, QByteArray::fromStdString(Use), Ask, Select, &Extracted, &FFailure);
     // An entry whose name GBK cannot hold is kept under its listed name, where the
     // listing's users look for it.
     const QDir Dest(DestDir);

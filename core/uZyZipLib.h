@@ -64,7 +64,8 @@ public:
     QString GetExtractFolder() const;
 
     // Why the last listing or extraction read nothing when the cause is not the
-    // archive's (a component the program lacks): the words for the user.
+    // archive's (a component the program lacks, a device or pipe under its
+    // name): the words for the user.
     // Empty after one that read its entries, or failed for the archive itself.
     QString Failure() const { return FFailure; }
 

@@ -158,9 +158,12 @@ bool BindAlbumPlugin(const QString &FileName)
 
 namespace {
 // Whether a fetch of this thread found no service since the thread's
-// listing began, and the missing component that was the cause.
+// listing began, and the missing component that was the cause; or the HTTP
+// status of a service that answered with an error page instead of its own
+// answer (0: none).
 thread_local bool FetchUnreached = false;
 thread_local QString FetchUnreachedWhy;
+thread_local long FetchRefusedStatus = 0;
 }
 
 const char *AlbumFetch(const char *Url, int32_t Encode, int32_t Kind)
@@ -179,6 +182,8 @@ const char *AlbumFetch(const char *Url, int32_t Encode, int32_t Kind)
         FetchUnreached = true;
         FetchUnreachedWhy = NetLibraryMissing();
     }
+    if (Net->LastStatus() >= 300 && !FetchRefusedStatus)
+        FetchRefusedStatus = Net->LastStatus();
     return Reply.c_str();
 }
 
@@ -330,10 +335,14 @@ QString ListWebAlbums()
 {
     FetchUnreached = false;
     FetchUnreachedWhy.clear();
+    FetchRefusedStatus = 0;
     if (AlbumPlugin.AnalyseWebAlbumFolder)
         AlbumPlugin.AnalyseWebAlbumFolder(&WebAlbumSource);
+    // Only the service's own answer may say the user has no albums.
+    const long Refused = FetchRefusedStatus;
+    FetchRefusedStatus = 0;
     if (!FetchUnreached)
-        return QString();
+        return Refused ? QStringLiteral("相册服务没有正常回答（服务器回答 HTTP %1），请稍后重试！").arg(Refused) : QString();
     const QString Why = FetchUnreachedWhy;
     FetchUnreached = false;
     return QStringLiteral("无法连接相册服务，请检查网络连接后重试！") +

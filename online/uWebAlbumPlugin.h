@@ -68,7 +68,7 @@ void DeletePhotoRecord(int Index);
 
 // Listings through the plug-in (main thread). ListWebAlbums: empty, or the
 // words that say the service could not be reached (and why, when a
-// component is missing).
+// component is missing) or answered with an error page.
 QString ListWebAlbums();
 void ListWebAlbumPhotos();
 QString WebAlbumUserName(bool Nick);

@@ -280,7 +280,9 @@ void TfmView::StartLoader()
                 }
                 R->Facts = R->Bitmap->LoadFacts;
             }
-            R->Size = R->File.isEmpty() ? 0 : QFileInfo(R->File).size();
+            // A device or pipe has no size to show.
+            const QFileInfo Info(R->File);
+            R->Size = R->File.isEmpty() ? 0 : Info.isFile() ? Info.size() : -1;
         } catch (...) {
             return Cancel ? nullptr : Failed();
         }
@@ -313,7 +315,7 @@ void TfmView::LoaderComplete(const std::shared_ptr<TLoadResult> &R)
     FLoadedStamp = TFileStamp::Of(FCurrentFile);
     FFrameIndex = R->FrameIndex;
     FFrameCount = std::max(R->FrameCount, 1);
-    FSizeText = FileSizeText(R->Size);
+    FSizeText = R->Size < 0 ? QString() : FileSizeText(R->Size);
     // A failed load keeps what it learned: the full size of a picture refused for it.
     FLoadFacts = R->Facts;
     // Why nothing shows: a component the program lacks (for the picture or

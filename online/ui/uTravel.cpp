@@ -863,11 +863,13 @@ void TfmTravel::SaveWebFile(int Kind, const QString &Url, const QString &Name)
     SaveFileName = Target;
     if (QFileInfo::exists(Target) && ConfirmOkCancel(QStringLiteral("目标文件已存在，请确定是否覆盖？")) != QMessageBox::Ok)
         return;
+    // The file the user agreed to replace is replaced only by a whole download.
     TZyNet Net;
-    DownloadInsideFolder(Net, Url, QFileInfo(Target).path(), Target, true);
-    if (QFileInfo(Target).size() == 0) {
-        QFile::remove(Target);
-        ShowInfoBox(QStringLiteral("保存图片失败！"));
+    Net.SetEmptyDownloadFails(true);
+    if (!DownloadInsideFolder(Net, Url, QFileInfo(Target).path(), Target, true)) {
+        const QString Why = Net.LastFailure();
+        ShowInfoBox(QStringLiteral("保存图片失败！") +
+                    (Why.isEmpty() ? QString() : QStringLiteral("\r\n\r\n错误原因：") + Why));
     }
 }
 

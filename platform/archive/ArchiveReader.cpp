@@ -2,6 +2,8 @@
 
 #include "platform/classes/LibrarySymbol.h"
 #include "platform/classes/OptionalLibrary.h"
+#include "platform/classes/Streams.h"
+#include "platform/files/TempFiles.h"
 #include "platform/rtl/AnsiString.h"
 
 #include <QDir>
@@ -30,7 +32,7 @@ struct TArchiveApi {
     decltype(&::archive_read_support_format_rar5) SupportRar5 = nullptr;
     decltype(&::archive_read_add_passphrase) AddPassphrase = nullptr;
     decltype(&::archive_read_set_passphrase_callback) SetPassphraseCallback = nullptr;
-    decltype(&::archive_read_open_filename) OpenFilename = nullptr;
+    decltype(&::archive_read_open_fd) OpenFd = nullptr;
     decltype(&::archive_read_next_header) NextHeader = nullptr;
     decltype(&::archive_read_data) ReadData = nullptr;
     decltype(&::archive_read_data_block) ReadDataBlock = nullptr;
@@ -60,7 +62,7 @@ const TArchiveApi *ArchiveApi()
             !BindSymbol(Library, "archive_read_support_format_rar5", Table.SupportRar5) ||
             !BindSymbol(Library, "archive_read_add_passphrase", Table.AddPassphrase) ||
             !BindSymbol(Library, "archive_read_set_passphrase_callback", Table.SetPassphraseCallback) ||
-            !BindSymbol(Library, "archive_read_open_filename", Table.OpenFilename) ||
+            !BindSymbol(Library, "archive_read_open_fd", Table.OpenFd) ||
             !BindSymbol(Library, "archive_read_next_header", Table.NextHeader) ||
             !BindSymbol(Library, "archive_read_data", Table.ReadData) ||
             !BindSymbol(Library, "archive_read_data_block", Table.ReadDataBlock) ||
@@ -79,7 +81,35 @@ const TArchiveApi *ArchiveApi()
     return Api;
 }
 
-using TReader = std::unique_ptr<archive, decltype(&::archive_read_free)>;
+// A reader over the archive's descriptor; both go together.
+class TReader {
+public:
+    TReader() = default;
+    TReader(archive *Reader, int Fd) : FReader(Reader), FFd(Fd) {}
+    TReader(TReader &&Other) noexcept : FReader(Other.FReader), FFd(Other.FFd)
+    {
+        Other.FReader = nullptr;
+        Other.FFd = -1;
+    }
+    TReader &operator=(TReader &&) = delete;
+    ~TReader() { reset(); }
+
+    archive *get() const { return FReader; }
+    explicit operator bool() const { return FReader != nullptr; }
+    void reset()
+    {
+        if (FReader)
+            ArchiveApi()->ReadFree(FReader);
+        if (FFd >= 0)
+            ::close(FFd);
+        FReader = nullptr;
+        FFd = -1;
+    }
+
+private:
+    archive *FReader = nullptr;
+    int FFd = -1;
+};
 
 struct TPasswordState {
     const TArchivePasswordEvent *OnPassword = nullptr;
@@ -98,23 +128,44 @@ const char *AskPassword(archive *, void *User)
     return State->Last.constData();
 }
 
-// Null when the library is missing or the archive cannot be opened.
-TReader Open(const QString &Archive, const QByteArray &Password, TPasswordState *State)
+void SetFailure(QString *Failure, const QString &Words)
 {
+    if (Failure)
+        *Failure = Words;
+}
+
+// Null when the library is missing or the archive cannot be opened; Failure
+// then names a cause that is not the archive's data. The archive is opened
+// once, without waiting on a pipe, and read only when it is a regular file.
+TReader Open(const QString &Archive, const QByteArray &Password, TPasswordState *State, QString *Failure)
+{
+    SetFailure(Failure, QString());
+    const QString Missing = ArchiveLibraryMissing();
+    if (!Missing.isEmpty()) {
+        SetFailure(Failure, Missing);
+        return TReader();
+    }
+    const int Fd = OpenFileByMode(Archive, fmOpenRead | fmShareDenyNone);
+    if (Fd < 0) {
+        if (errno == ENotRegularFile)
+            SetFailure(Failure, QStringLiteral("无法读取压缩包：") + FileErrorText(ENotRegularFile));
+        return TReader();
+    }
     const TArchiveApi *Api = ArchiveApi();
-    if (!Api || LibraryHeldBack(ArchiveLibrary))
-        return TReader(nullptr, nullptr);
-    TReader Reader(Api->ReadNew(), Api->ReadFree);
-    if (!Reader)
-        return Reader;
-    Api->SupportZip(Reader.get());
-    Api->SupportRar(Reader.get());
-    Api->SupportRar5(Reader.get());
+    archive *New = Api->ReadNew();
+    if (!New) {
+        ::close(Fd);
+        return TReader();
+    }
+    TReader Reader(New, Fd);
+    Api->SupportZip(New);
+    Api->SupportRar(New);
+    Api->SupportRar5(New);
     if (!Password.isEmpty())
-        Api->AddPassphrase(Reader.get(), Password.constData());
+        Api->AddPassphrase(New, Password.constData());
     if (State)
-        Api->SetPassphraseCallback(Reader.get(), State, AskPassword);
-    if (Api->OpenFilename(Reader.get(), QFile::encodeName(Archive).constData(), 64 * 1024) != ARCHIVE_OK)
+        Api->SetPassphraseCallback(New, State, AskPassword);
+    if (Api->OpenFd(New, Fd, 64 * 1024) != ARCHIVE_OK)
         Reader.reset();
     return Reader;
 }
@@ -212,9 +263,9 @@ bool IsSafeArchiveName(const QString &Name)
     return !Steps.contains(QStringLiteral(".."));
 }
 
-bool ListArchive(const QString &Archive, const TArchiveVisit &Visit, const QByteArray &Password)
+bool ListArchive(const QString &Archive, const TArchiveVisit &Visit, const QByteArray &Password, QString *Failure)
 {
-    TReader Reader = Open(Archive, Password, nullptr);
+    TReader Reader = Open(Archive, Password, nullptr, Failure);
     if (!Reader)
         return false;
     archive_entry *Entry = nullptr;
@@ -230,10 +281,11 @@ bool ListArchive(const QString &Archive, const TArchiveVisit &Visit, const QByte
 }
 
 int ExtractArchive(const QString &Archive, const QString &DestDir, const QByteArray &Password,
-                   const TArchivePasswordEvent &OnPassword, const TArchiveVisit &Select, QStringList *Names)
+                   const TArchivePasswordEvent &OnPassword, const TArchiveVisit &Select, QStringList *Names,
+                   QString *Failure)
 {
     TPasswordState State{&OnPassword, {}};
-    TReader Reader = Open(Archive, Password, &State);
+    TReader Reader = Open(Archive, Password, &State, Failure);
     if (!Reader)
         return -1;
     const QDir Dest(DestDir);
@@ -257,10 +309,10 @@ int ExtractArchive(const QString &Archive, const QString &DestDir, const QByteAr
 }
 
 bool ReadArchiveEntry(const QString &Archive, const QString &Name, QByteArray &Data, int64_t MaxBytes,
-                      const QByteArray &Password)
+                      const QByteArray &Password, QString *Failure)
 {
     Data.clear();
-    TReader Reader = Open(Archive, Password, nullptr);
+    TReader Reader = Open(Archive, Password, nullptr, Failure);
     if (!Reader)
         return false;
     archive_entry *Entry = nullptr;

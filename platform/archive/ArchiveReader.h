@@ -24,9 +24,15 @@ using TArchivePasswordEvent = std::function<bool(QByteArray &Password)>;
 // Per entry, in the archive's order; false stops.
 using TArchiveVisit = std::function<bool(const TArchiveItem &Item)>;
 
+// Each call opens the archive once, without waiting on a pipe, and reads only a
+// regular file (or a link to one). Failure, when given, receives the words
+// for the user when the cause is not the archive's data (the library missing,
+// a device, pipe or socket under the name), else it is emptied.
+
 // Lists the entries; Password opens a directory that needs one. False when the
 // archive cannot be opened or its directory is damaged before Visit stopped it.
-bool ListArchive(const QString &Archive, const TArchiveVisit &Visit, const QByteArray &Password = {});
+bool ListArchive(const QString &Archive, const TArchiveVisit &Visit, const QByteArray &Password = {},
+                 QString *Failure = nullptr);
 
 // Extracts the safe regular entries that Select picks into DestDir, keeping
 // their folders (created as needed), replacing existing files and giving each
@@ -35,14 +41,14 @@ bool ListArchive(const QString &Archive, const TArchiveVisit &Visit, const QByte
 // read or an entry's data is damaged.
 int ExtractArchive(const QString &Archive, const QString &DestDir, const QByteArray &Password,
                    const TArchivePasswordEvent &OnPassword, const TArchiveVisit &Select,
-                   QStringList *Names = nullptr);
+                   QStringList *Names = nullptr, QString *Failure = nullptr);
 
 // The bytes of the first regular entry named Name (as listed), at most MaxBytes;
 // an encrypted entry is read with Password. False when the archive cannot be
 // read, the entry is missing, damaged or larger, or the password is missing or
 // wrong.
 bool ReadArchiveEntry(const QString &Archive, const QString &Name, QByteArray &Data, int64_t MaxBytes,
-                      const QByteArray &Password = {});
+                      const QByteArray &Password = {}, QString *Failure = nullptr);
 
 // Empty when archives can be read; otherwise the words that name the missing
 // library, shown in place of a fault of the archive.

@@ -20,6 +20,7 @@ bool LibraryHeldBack(const char *FileName);
 // features' failures without the library.
 void HoldBackLibrary(const char *FileName, bool Held);
 
-// "无法" + Action + "：缺少组件 " + the component (FileName) + "，请安装后再试。"
+// "无法" + Action + "：缺少组件 " + the component (FileName, or the library it
+// needs that stopped its opening) + "，请安装后再试。"
 // Action says what could not be done ("读取压缩包").
 QString MissingLibraryText(const char *FileName, const QString &Action);

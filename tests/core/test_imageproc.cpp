@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <link.h>
 
 #include <QClipboard>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QProcess>
@@ -396,7 +398,14 @@ TEST(ViewOperations, ScannerThroughSane)
     };
     // SANE's test backend keeps a buffer it never frees (tests/lsan.supp names
     // it); kept loaded here so the leak checker can still name its frames.
-    dlopen("/usr/lib/x86_64-linux-gnu/sane/libsane-test.so.1", RTLD_NOW | RTLD_NODELETE);
+    // Its folder is found by the loader: "sane/" beside libsane itself.
+    void *Sane1 = dlopen("libsane.so.1", RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(Sane1, nullptr) << "libsane1 is needed";
+    link_map *Map = nullptr;
+    ASSERT_EQ(dlinfo(Sane1, RTLD_DI_LINKMAP, &Map), 0);
+    const QByteArray Backend = QFileInfo(QFile::decodeName(Map->l_name)).canonicalPath().toLocal8Bit() +
+                               "/sane/libsane-test.so.1";
+    EXPECT_NE(dlopen(Backend.constData(), RTLD_NOW | RTLD_NODELETE), nullptr) << Backend.constData();
     TZySaneScanner Sane;
     SetZyScannerSource(&Sane);
     TZyImageProc Proc;
@@ -445,7 +454,8 @@ TEST(ViewOperations, ScannerWithoutItsLibraryNamesIt)
     Missing.WaitForCount();
     EXPECT_EQ(Proc.GetScannerCount(), 0);
     EXPECT_EQ(Proc.AcquireFromScanner(B), 2);
-    EXPECT_EQ(Proc.ScannerUnavailable(), QStringLiteral("无法使用扫描仪：缺少组件 libsane-absent.so.1（SANE）"));
+    EXPECT_EQ(Proc.ScannerUnavailable(),
+              QStringLiteral("无法使用扫描仪：缺少组件 libsane-absent（libsane-absent.so.1），请安装后再试。"));
     SetZyScannerSource(nullptr);
 }
 

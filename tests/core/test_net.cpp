@@ -6,6 +6,7 @@
 #include "tests/common/LocalHttpServer.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <sys/stat.h>
 #include <thread>
 
 namespace {
@@ -149,7 +151,7 @@ TEST(ZyNet, UploadSendsTheFileFirstThenTheFields)
                                         TZyNet::StatusRequestComplete}));
 }
 
-TEST(ZyNet, DownloadsSaveTheDecodedBodyAndLeaveNothingOnFailure)
+TEST(ZyNet, DownloadsSaveTheDecodedBody)
 {
     QTemporaryDir Dir;
     const AnsiString Target = A(Dir.filePath("目标.png"));
@@ -180,15 +182,73 @@ TEST(ZyNet, DownloadsSaveTheDecodedBodyAndLeaveNothingOnFailure)
     const int Before = Server.RequestCount();
     EXPECT_TRUE(Net.DownloadFile(A(Server.Url("/gone")), Target, false, ""));
     EXPECT_EQ(Server.RequestCount(), Before);
-    // With overwrite a failed download leaves no old file behind.
-    QFile::setPermissions(AnsiToWide(Target), QFileDevice::ReadOwner);
-    EXPECT_FALSE(Net.DownloadFile(A(Server.Url("/gone")), Target, true, ""));
-    EXPECT_FALSE(QFile::exists(AnsiToWide(Target)));
-
     EXPECT_TRUE(DownloadUrlToFile(A(Server.Url("/plain")), Target, 0));
     EXPECT_EQ(QFileInfo(AnsiToWide(Target)).size(), Picture.size());
     EXPECT_TRUE(TZyNet().DownloadFresh(A(Server.Url("/plain")), A(Dir.filePath("fresh.png")), false));
     EXPECT_TRUE(Stamp.match(QString::fromLatin1(Server.LastRequest().Path)).hasMatch());
+}
+
+// A download over an existing file replaces it only when whole: each failure
+// keeps the old file byte for byte, says why and leaves no file of its own.
+TEST(ZyNet, AFailedDownloadKeepsTheFileItWouldReplace)
+{
+    QTemporaryDir Dir;
+    const QString Target = Dir.filePath("旧图.jpg");
+    const QByteArray Old = "the user's own picture";
+    const QByteArray New = QByteArray(5000, 'n');
+    TLocalHttpServer Server;
+    Server.Reply("/gone", 404, "text/plain", "no");
+    Server.Reply("/empty", 200, "image/jpeg", "");
+    Server.Reply("/new", 200, "image/jpeg", New);
+    Server.Route("/cut", [](const TLocalHttpRequest &, const TLocalHttpSend &Send, const TLocalHttpWaitClose &) {
+        Send("HTTP/1.1 200 OK\r\nContent-Type: image/jpeg\r\nContent-Length: 4000\r\n\r\n" + QByteArray(100, 'c'));
+    });
+    QString Unreached;
+    {
+        TLocalHttpServer Gone;
+        Unreached = Gone.Url("/x");
+    }
+    const auto Put = [&] {
+        QFile File(Target);
+        ASSERT_TRUE(File.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        File.write(Old);
+        File.close();
+        ASSERT_TRUE(QFile::setPermissions(Target, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+    };
+    const auto Read = [&] {
+        QFile File(Target);
+        return File.open(QIODevice::ReadOnly) ? File.readAll() : QByteArray("(missing)");
+    };
+    const struct {
+        QString Url;
+        bool EmptyFails;
+        QString Why;
+    } Cases[] = {
+        {Server.Url("/gone"), false, QStringLiteral("服务器回答 HTTP 404")},
+        {Server.Url("/cut"), false, QStringLiteral("传输中断")},
+        {Unreached, false, QStringLiteral("无法连接服务器")},
+        {Server.Url("/empty"), true, QStringLiteral("服务器送来的文件是空的")},
+    };
+    for (const auto &Case : Cases) {
+        SCOPED_TRACE(Case.Url.toStdString());
+        Put();
+        TZyNet Net;
+        Net.SetEmptyDownloadFails(Case.EmptyFails);
+        EXPECT_FALSE(Net.DownloadFile(A(Case.Url), A(Target), true, ""));
+        EXPECT_EQ(Read(), Old);
+        EXPECT_TRUE(Net.LastFailure().startsWith(Case.Why)) << Net.LastFailure().toStdString();
+        EXPECT_EQ(QDir(Dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"旧图.jpg"});
+    }
+    // A whole download replaces the file, keeping its mode.
+    Put();
+    TZyNet Net;
+    EXPECT_TRUE(Net.DownloadFile(A(Server.Url("/new")), A(Target), true, ""));
+    EXPECT_EQ(Read(), New);
+    EXPECT_EQ(Net.LastFailure(), "");
+    struct stat Info{};
+    ASSERT_EQ(::stat(QFile::encodeName(Target).constData(), &Info), 0);
+    EXPECT_EQ(Info.st_mode & 07777, 0440u);
+    EXPECT_EQ(QDir(Dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"旧图.jpg"});
 }
 
 TEST(ZyNet, TimeoutAndCloseConnectionEndInFailure)

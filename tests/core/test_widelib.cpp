@@ -284,6 +284,7 @@ TEST_F(WideToAnsiPathTest, AProgramTakesItsAliasesWithIt)
     QProcess Child;
     QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
     Env.insert(QStringLiteral("XDG_CACHE_HOME"), FCache.path());
+    Env.insert(QStringLiteral("OVIX_TEST_CHILD_FOLDERS"), QStringLiteral("1"));
     Env.insert(QStringLiteral("OVIX_ALIAS_CHILD_FILE"), File);
     Env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     // The child runs its one test whatever shard this run is.

@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <utime.h>
 
 namespace {
@@ -226,6 +227,39 @@ TEST_F(ZyZip, WithoutTheArchiveLibraryTheComponentIsNamed)
     Zip.ExtractListedEntry(Out("two.zip"), AnsiToWide(List[0]), "", {}, Path);
     EXPECT_EQ(Path, First);
     EXPECT_EQ(Zip.Failure(), "");
+}
+
+// A pipe or a device under an archive's or a picture's name is never read (a
+// read would wait for a writer for good, or never end): each road names it.
+TEST_F(ZyZip, PipesAndDevicesAreNamedNotRead)
+{
+    ASSERT_EQ(::mkfifo(QFile::encodeName(Out("pipe.zip")).constData(), 0600), 0);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(Out("pipe.jpg")).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link("/dev/zero", Out("zero.zip")));
+    ASSERT_TRUE(QFile::link("/dev/zero", Out("zero.jpg")));
+    const QString NotAFile = QStringLiteral("不是普通文件（设备、管道或套接字）");
+    for (const QString &Archive : {Out("pipe.zip"), Out("zero.zip")}) {
+        SCOPED_TRACE(Archive.toStdString());
+        const QString Said = QStringLiteral("无法读取压缩包：") + NotAFile;
+        TZyZip Zip;
+        TStringList List;
+        EXPECT_FALSE(Zip.ListImageEntries(Archive, List, ""));
+        EXPECT_EQ(Zip.Failure(), Said);
+        QString Path = "unchanged";
+        Zip.ExtractListedEntry(Archive, "1,1,\"a.jpg\"", "", {}, Path);
+        EXPECT_EQ(Path, "");
+        EXPECT_EQ(Zip.Failure(), Said);
+        EXPECT_EQ(PictureSizeRefusal(Archive), Said);
+        QByteArray Data;
+        EXPECT_FALSE(ReadListedArchiveEntry(Archive, "a.jpg", Data, 1 << 20));
+    }
+    for (const QString &Picture : {Out("pipe.jpg"), Out("zero.jpg")}) {
+        SCOPED_TRACE(Picture.toStdString());
+        TBitmap Bitmap;
+        EXPECT_FALSE(LoadPictureFile(Bitmap, Picture, 1));
+        EXPECT_EQ(Bitmap.LoadFacts.Refusal, QStringLiteral("无法读取图片：") + NotAFile);
+        EXPECT_EQ(PictureSizeRefusal(Picture), QStringLiteral("无法读取图片：") + NotAFile);
+    }
 }
 
 TEST_F(ZyZip, HostileEntriesAreNeverWrittenOutside)

@@ -456,6 +456,17 @@ TEST_F(WebAlbumPageTest, UnreachableServiceIsSaid)
     EXPECT_TRUE(SeenPaths().isEmpty());
 }
 
+// An error page of the server is no answer of the service: it never says the
+// user does not exist.
+TEST_F(WebAlbumPageTest, AnErrorPageIsNoUserWithoutAlbums)
+{
+    ServeAnn();
+    SetAlbumBase(Server.Url(QStringLiteral("/elsewhere/")));
+    Browse("ann");
+    EXPECT_EQ(Main->lvWebAlbumFolder->count(), 0);
+    EXPECT_EQ(Boxes, QStringList{QStringLiteral("相册服务没有正常回答（服务器回答 HTTP 404），请稍后重试！")});
+}
+
 TEST_F(WebAlbumPageTest, SelectingAnAlbumListsItsThumbnails)
 {
     ServeAnn();

@@ -501,7 +501,7 @@ TEST_F(FileRoads, DeleteThatTheTrashRefusesIsSaidAlikeInEveryWindow)
 // Random bytes named .jpg, named at start, handed over, or double-clicked in
 // the list: the same words each time, never an empty "0x0" window alone.
 // A device named .jpg (endless zeros) is refused at once on the same roads and
-// named the same way.
+// named as a device.
 TEST_F(FileRoads, AFileThatCannotBeReadIsSaidOnEveryRoadIn)
 {
     const QString Noisy = Pics + "/random.jpg", Device = Pics + "/zero.jpg";
@@ -514,8 +514,12 @@ TEST_F(FileRoads, AFileThatCannotBeReadIsSaidOnEveryRoadIn)
         Files << Device;
     for (const QString &File : Files) {
         SCOPED_TRACE(File.toStdString());
+        // The device is named as such; the random bytes are only unreadable.
+        const QString NotAFile = QStringLiteral("无法读取图片：不是普通文件（设备、管道或套接字）");
+        const bool IsDevice = File == Device;
         const QString Said = UnopenablePictureMessage(File);
-        EXPECT_EQ(Said, QStringLiteral("无法打开指定的图片文件！\r\n\r\n") + File);
+        EXPECT_EQ(Said, IsDevice ? QStringLiteral("无法打开指定的图片文件：") + NotAFile + "\r\n\r\n" + File
+                                 : QStringLiteral("无法打开指定的图片文件！\r\n\r\n") + File);
         struct TRow {
             const char *Road;
             std::function<void()> Open;
@@ -556,7 +560,8 @@ TEST_F(FileRoads, AFileThatCannotBeReadIsSaidOnEveryRoadIn)
         Batch.Actions = {QStringLiteral("t=3,Type=2,UnLoss=1")};
         const TBatchReport Report = Batch.Run();
         EXPECT_EQ(Report.Unreadable, 1);
-        EXPECT_EQ(Report.Notes, QStringList{QFileInfo(File).fileName() + QStringLiteral("：无法读取")});
+        EXPECT_EQ(Report.Notes, QStringList{QFileInfo(File).fileName() + QStringLiteral("：") +
+                                            (IsDevice ? NotAFile : QStringLiteral("无法读取"))});
     }
 }
 

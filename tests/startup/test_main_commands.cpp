@@ -658,7 +658,7 @@ std::vector<TCommandCase> MenuBarToolCases()
              static TNoScanner None;
              SetZyScannerSource(&None);
          }},
-        {"MenuScanner", suFolder, "box:无法使用扫描仪：缺少组件 libsane-absent.so.1（SANE）",
+        {"MenuScanner", suFolder, "box:无法使用扫描仪：缺少组件 libsane-absent（libsane-absent.so.1），请安装后再试。",
          [](TMainCommands &) {
              static TZySaneScanner Missing("libsane-absent.so.1");
              SetZyScannerSource(&Missing);

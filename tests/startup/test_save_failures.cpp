@@ -133,15 +133,19 @@ TEST_F(OvixStart, SavingOverAnImmutablePictureSaysWhy)
     const int Fd = ::open(QFile::encodeName(File).constData(), O_RDONLY);
     ASSERT_GE(Fd, 0);
     int Flags = 0;
-    const bool Set = ::ioctl(Fd, FS_IOC_GETFLAGS, &Flags) == 0 &&
-                     (Flags |= FS_IMMUTABLE_FL, ::ioctl(Fd, FS_IOC_SETFLAGS, &Flags) == 0);
+    const bool Got = ::ioctl(Fd, FS_IOC_GETFLAGS, &Flags) == 0;
+    const bool Set = Got && (Flags |= FS_IMMUTABLE_FL, ::ioctl(Fd, FS_IOC_SETFLAGS, &Flags) == 0);
+    const int Why = errno;
     const auto Clear = qScopeGuard([&] {
         Flags &= ~FS_IMMUTABLE_FL;
         ::ioctl(Fd, FS_IOC_SETFLAGS, &Flags);
         ::close(Fd);
     });
     if (!Set)
-        GTEST_SKIP() << "this file system or process cannot make a file immutable";
+        GTEST_SKIP() << (!Got                                 ? "this file system keeps no file flags: "
+                         : Why == EPERM && ::geteuid() != 0 ? "only root (CAP_LINUX_IMMUTABLE) may make a file immutable: "
+                                                            : "this file system cannot make a file immutable: ")
+                     << std::strerror(Why);
     SetMessageBoxHook([&](QMessageBox::Icon, const QString &Text, QMessageBox::StandardButtons) {
         Boxes << Text;
         return QMessageBox::Ok;
