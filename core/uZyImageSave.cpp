@@ -1197,12 +1197,12 @@ void NoteWriteError(const QString &FileName)
 {
     const int Error = errno;
     if (Error == ENOSPC || Error == EDQUOT || Error == EFBIG || Error == EIO || Error == EROFS) {
-        SaveFailure = WriteFailureText(Error);
+        SaveFailure = WriteFailureText(VolumeRefusal(QFile::encodeName(FileName), Error));
     } else {
         // A writer that met a full disk without saying so.
         const QStorageInfo Disk(QFileInfo(FileName).absolutePath());
         if (Disk.isValid() && Disk.bytesAvailable() >= 0 && Disk.bytesAvailable() < 1024 * 1024)
-            SaveFailure = QString::fromUtf8("磁盘空间不足");
+            SaveFailure = WriteFailureText(ENOSPC);
     }
 }
 
@@ -1502,13 +1502,7 @@ namespace {
 // Why a write into the folder of FileName failed, from the error it met.
 QString WriteFailureText(int Error)
 {
-    if (Error == ENOSPC || Error == EDQUOT)
-        return QString::fromUtf8("磁盘空间不足");
-    if (Error == EFBIG)
-        return QString::fromUtf8("文件超出了允许写入的大小");
-    if (Error == EACCES || Error == EPERM || Error == EROFS)
-        return QString::fromUtf8("没有写入权限");
-    return QString::fromUtf8("写入文件时出错：") + QString::fromLocal8Bit(std::strerror(Error));
+    return FileErrorText(Error);
 }
 
 // Data over FileName through the saver's temporary file, only while FileName

@@ -1222,7 +1222,7 @@ TEST_F(BatchRunner, FailedSavesSayWhy)
     for (int I = 0; I < 2; ++I) {
         const QString Name = QFileInfo(Runner.Files[I]).fileName();
         // The saver's own words, as every save says them.
-        EXPECT_EQ(R.Notes[I], QStringLiteral("%1：无法保存到 %2：文件超出了允许写入的大小").arg(Name, InOut(Name)));
+        EXPECT_EQ(R.Notes[I], QStringLiteral("%1：无法保存到 %2：文件超出了允许的大小").arg(Name, InOut(Name)));
     }
     EXPECT_TRUE(QDir(Out).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }

@@ -385,7 +385,7 @@ TEST_F(FileCommandFixture, ToolBarTurnTurnsThePhotoAsShownAndSaysWhyItFailed)
         Main->NRotate270Click(Main->ToolButton6);
     }
     ASSERT_EQ(Boxes.size(), 1);
-    EXPECT_TRUE(Boxes[0].contains("tag8.jpg：文件超出了允许写入的大小")) << Boxes[0].toStdString();
+    EXPECT_TRUE(Boxes[0].contains("tag8.jpg：文件超出了允许的大小")) << Boxes[0].toStdString();
     ASSERT_TRUE(F.open(QIODevice::ReadOnly));
     EXPECT_EQ(F.readAll(), Before);
 }

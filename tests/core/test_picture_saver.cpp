@@ -883,7 +883,7 @@ TEST_F(PictureSaver, FailedWritesLeaveTheOldFileByteForByte)
             }
         }
         EXPECT_FALSE(Ok) << Name;
-        EXPECT_EQ(LastSaveFailure(), QString::fromUtf8("文件超出了允许写入的大小")) << Name;
+        EXPECT_EQ(LastSaveFailure(), QString::fromUtf8("文件超出了允许的大小")) << Name;
         EXPECT_EQ(ReadBytes(Path(Name)), Original) << Name;
         EXPECT_EQ(Others(QStringList() << QString::fromUtf8(Name)), QStringList()) << Name;
         QFile::remove(Path(Name));
@@ -907,7 +907,7 @@ TEST_F(PictureSaver, SavesStoppedByTheJournalSayTheSame)
         EXPECT_FALSE(RemoveJpegExif(Path("j.jpg")));
         Cleared = LastSaveFailure();
     }
-    EXPECT_EQ(Saved, QString::fromUtf8("文件超出了允许写入的大小"));
+    EXPECT_EQ(Saved, QString::fromUtf8("文件超出了允许的大小"));
     EXPECT_EQ(Cleared, Saved);
     EXPECT_EQ(ReadBytes(Path("j.jpg")), Before);
     EXPECT_EQ(Others({"j.jpg"}), QStringList());

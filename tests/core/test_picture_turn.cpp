@@ -272,7 +272,7 @@ TEST_F(PictureTurn, FailuresSayWhyAndLeaveTheFile)
             ClearWhy = LastSaveFailure();
         }
         EXPECT_FALSE(Cleared);
-        EXPECT_EQ(ClearWhy, QString::fromUtf8("文件超出了允许写入的大小"));
+        EXPECT_EQ(ClearWhy, QString::fromUtf8("文件超出了允许的大小"));
         EXPECT_EQ(ReadBytes(F), Original);
     }
 

@@ -152,7 +152,7 @@ TEST(PngTexts, KeptThroughTurnSaveAndConversion)
         const QJsonObject Was = exiftoolrun::ReadGrouped(Source);
         ASSERT_EQ(Str(Was, "PNG:Comment"), TextComment);
 
-        const auto ExpectAll = [&](const QString &File) {
+        const auto ExpectAll = [&](const QString &File, bool Rewritten = true) {
             const QJsonObject Tags = exiftoolrun::ReadGrouped(File);
             EXPECT_EQ(Str(Tags, "PNG:Title"), QString::fromLatin1(TextCaption.c_str()).toStdString());
             EXPECT_EQ(Str(Tags, "PNG:Description"), TextDescription);
@@ -160,8 +160,10 @@ TEST(PngTexts, KeptThroughTurnSaveAndConversion)
             EXPECT_EQ(Str(Tags, "IFD0:Artist"), TextArtist);
             EXPECT_EQ(Str(Tags, "XMP-dc:Title"), TextXmpTitle);
             EXPECT_EQ(Str(Tags, "IPTC:Caption-Abstract"), TextIptcCaption);
-            EXPECT_TRUE(exiftoolrun::ValidateWarnings(File).isEmpty())
-                << exiftoolrun::ValidateWarnings(File).join('\n').toStdString();
+            if (Rewritten) {
+                EXPECT_TRUE(exiftoolrun::ValidateWarnings(File).isEmpty())
+                    << exiftoolrun::ValidateWarnings(File).join('\n').toStdString();
+            }
         };
 
         // A turn in place, from the stored samples.
@@ -174,7 +176,8 @@ TEST(PngTexts, KeptThroughTurnSaveAndConversion)
             ExpectAll(Turned);
         }
 
-        // Saved under another name and converted, from the picture shown.
+        // Saved unchanged under another name: the file's own bytes, every
+        // chunk where it stood.
         TBitmap Shown;
         ASSERT_TRUE(LoadPictureFile(Shown, Source, 1));
         const QString Copy = Dir.filePath("copy.png");
@@ -182,7 +185,10 @@ TEST(PngTexts, KeptThroughTurnSaveAndConversion)
         ASSERT_TRUE(SavePictureFile(Shown, Copy, -1, Source, 5, 0, 0)) << LastSaveFailure().toStdString();
         {
             SCOPED_TRACE("save as");
-            ExpectAll(Copy);
+            ExpectAll(Copy, false);
+            QFile A(Source), B(Copy);
+            ASSERT_TRUE(A.open(QIODevice::ReadOnly) && B.open(QIODevice::ReadOnly));
+            EXPECT_TRUE(A.readAll() == B.readAll());
         }
 
         // A comment goes where JPEG and TIFF keep one.

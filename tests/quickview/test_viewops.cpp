@@ -520,7 +520,7 @@ TEST_F(ViewOps, FailedSaveAtCloseKeepsTheWindowAndTheEdit)
         EXPECT_EQ(QDir(D).entryList(QDir::Files | QDir::Hidden | QDir::AllDirs | QDir::NoDotAndDotDot),
                   (QStringList{"p0.png", "prog"}));
         // 覆盖原图 first finds that no journal would know the original's second name.
-        QStringList Said{QStringLiteral("保存失败：文件超出了允许写入的大小\r\n\r\n出错文件：") + D + "p0.png"};
+        QStringList Said{QStringLiteral("保存失败：文件超出了允许的大小\r\n\r\n出错文件：") + D + "p0.png"};
         if (Answer == 1)
             Said.prepend(QStringLiteral("无法为原图做备份，请确定是否直接覆盖保存？"));
         EXPECT_EQ(Boxes, Said);
@@ -865,7 +865,7 @@ TEST_F(ViewOps, SaveAsKeepsTypedNamesAndReplacesAgreedFiles)
         TFileSizeLimit Full(64);
         View->MenuSaveAsClick();
     }
-    EXPECT_EQ(Boxes, QStringList{QStringLiteral("另存失败：文件超出了允许写入的大小\r\n\r\n出错文件：") + D + "y.png"});
+    EXPECT_EQ(Boxes, QStringList{QStringLiteral("另存失败：文件超出了允许的大小\r\n\r\n出错文件：") + D + "y.png"});
     EXPECT_FALSE(QFileInfo::exists(D + "y.png"));
 
     // 复制到 on a full disk says why and where, as every window does.

@@ -974,7 +974,7 @@ TEST_F(ViewEdit, MetadataPageAndExifRemoval)
             View->bsSkintBtnDelExifClick();
         }
         ASSERT_FALSE(Boxes.isEmpty());
-        EXPECT_TRUE(Boxes.last().startsWith(QStringLiteral("清除EXIF信息失败：文件超出了允许写入的大小")))
+        EXPECT_TRUE(Boxes.last().startsWith(QStringLiteral("清除EXIF信息失败：文件超出了允许的大小")))
             << Boxes.last().toStdString();
         EXPECT_EQ(ReadBytes(Jpeg), Original);
     }
