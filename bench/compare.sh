@@ -144,7 +144,9 @@ CASES=(
   # and sizes in SET (default every form at 3, 12 and 24 MP). Each picture lies in a folder of
   # its own. MEM=1 adds each side's peak resident memory, taken in one more run once the
   # program has gone idle after the picture showed (the view window then holds the whole
-  # picture). E.g. MEM=1 bench/compare.sh 'screen-*' @set 5
+  # picture). Each run times each side twice, its picture first dropped from the page cache
+  # (cold) and then at once again (warm), and bench/qtfloor beside them, so that a row gives
+  # ours minus the toolkit's floor in the same run. E.g. MEM=1 bench/compare.sh 'screen-*' @set 5
   "screen-ovix-feh|@poll XDG_CONFIG_HOME={TMP}/cfg XDG_RUNTIME_DIR={RUN} $build/bin/Ovix {IN}|@poll feh -F {IN}"
   "screen-qview-feh|@poll XDG_CONFIG_HOME={TMP}/cfg XDG_RUNTIME_DIR={RUN} $build/bin/OvixQView {IN}|@poll feh -F {IN}"
   # A second Ovix FILE handed to a running Ovix (started once, in the same folders), until the
@@ -413,23 +415,50 @@ start_screen_running() {  # PROGRAM: started once with the plain picture, its wi
   for _ in $(seq 600); do grep -qs 'start folder listed' "$tmp/running.log" && return 0; sleep 0.1; done
   echo "FAILED: the running program did not list its folder" >&2; return 1
 }
-screen_row() {  # NAME OURS THEIRS: best of RUNS of each side, alternating; one table row
-  local a="" b="" t ratio ma="-" mb="-" load
+# The page cache: each side's picture is dropped from it before that side's cold run (GNU dd's
+# nocache flag advises the kernel to drop the file's clean pages; sync writes a new picture's
+# pages first), and the warm run follows at once, so both sides are timed cold and warm alike.
+# The programs' own files stay cached: cold means the picture is read from the disk.
+drop_cached() {  # FILE
+  sync "$1" 2>/dev/null || true
+  dd if="$1" iflag=nocache count=0 status=none 2>/dev/null || { echo "cannot drop $1 from the page cache" >&2; return 1; }
+  if command -v fincore >/dev/null && [ "$(fincore -n -b -o RES "$1" 2>/dev/null | tr -d ' ')" != 0 ]; then
+    echo "$1 stayed in the page cache: the cold figures are not cold" >&2
+  fi
+  return 0
+}
+best_of() { awk -v x="$1" -v y="$2" 'BEGIN { print (y == "" || x + 0 < y + 0) ? x : y }'; }
+# The toolkit's floor in the same run: a bare widgets window in the marker colour (no picture).
+floor_cmd="@poll $build/bench/qtfloor $mark {IN}"
+screen_row() {  # NAME OURS THEIRS [FLOOR]: best of RUNS of each side, alternating; one table row
+  local ac="" aw="" bc="" bw="" f="" t ratio ma="-" mb="-" mf="-" load0 load over="-" side
+  load0=$(cut -d' ' -f1 /proc/loadavg)
   for _ in $(seq "$runs"); do
-    t=$(poll_once "$2" | head -n 1) && [ -n "$t" ] || { echo "FAILED: $2 (see below)" >&2; tail -n 3 "$tmp/poll.log" >&2; return 1; }
-    a=$(awk -v x="$t" -v y="$a" 'BEGIN { print (y == "" || x + 0 < y + 0) ? x : y }')
-    t=$(poll_once "$3" | head -n 1) && [ -n "$t" ] || { echo "FAILED: $3 (see below)" >&2; tail -n 3 "$tmp/poll.log" >&2; return 1; }
-    b=$(awk -v x="$t" -v y="$b" 'BEGIN { print (y == "" || x + 0 < y + 0) ? x : y }')
+    for side in a b; do
+      local cmd="$2"; [ "$side" = a ] || cmd="$3"
+      drop_cached "$in" || return 1
+      t=$(poll_once "$cmd" | head -n 1) && [ -n "$t" ] || { echo "FAILED: $cmd (see below)" >&2; tail -n 3 "$tmp/poll.log" >&2; return 1; }
+      if [ "$side" = a ]; then ac=$(best_of "$t" "$ac"); else bc=$(best_of "$t" "$bc"); fi
+      t=$(poll_once "$cmd" | head -n 1) && [ -n "$t" ] || { echo "FAILED: $cmd (see below)" >&2; tail -n 3 "$tmp/poll.log" >&2; return 1; }
+      if [ "$side" = a ]; then aw=$(best_of "$t" "$aw"); else bw=$(best_of "$t" "$bw"); fi
+    done
+    if [ -n "${4:-}" ]; then
+      t=$(poll_once "$4" | head -n 1) && [ -n "$t" ] || { echo "FAILED: $4 (see below)" >&2; tail -n 3 "$tmp/poll.log" >&2; return 1; }
+      f=$(best_of "$t" "$f")
+    fi
   done
   if [ "${MEM:-0}" = 1 ]; then
     [[ "$2" == "@pollhandover "* ]] || ma=$(poll_once "$2" --peak | sed -n 's/^peak \([0-9]*\) MB.*/\1/p')
     mb=$(poll_once "$3" --peak | sed -n 's/^peak \([0-9]*\) MB.*/\1/p')
+    [ -z "${4:-}" ] || mf=$(poll_once "$4" --peak | sed -n 's/^peak \([0-9]*\) MB.*/\1/p')
   fi
   load=$(cut -d' ' -f1 /proc/loadavg)
-  ratio=$(awk -v a="$a" -v b="$b" 'BEGIN { if (b == 0) b = 1; printf "%.2f", a / b }')
+  ratio=$(awk -v a="$aw" -v b="$bw" 'BEGIN { if (b == 0) b = 1; printf "%.2f", a / b }')
+  [ -z "$f" ] || over=$(awk -v a="$aw" -v f="$f" 'BEGIN { printf "%.0f", a - f }')
   local form="${1%-*}" size="${1##*-} MP"
   [ "$1" != file ] || { form="$(basename "$in")"; size=""; }
-  printf '%-16s %6s %8.0f %8.0f %6s %7s %7s %6s\n' "$form" "$size" "$a" "$b" "$ratio" "${ma:--}" "${mb:--}" "$load"
+  printf '%-16s %6s %7.0f %7.0f %7.0f %7.0f %6s %7s %7s %7s %7s %7s %11s\n' "$form" "$size" "$aw" "$ac" "$bw" "$bc" \
+    "$ratio" "${f:--}" "$over" "${ma:--}" "${mb:--}" "${mf:--}" "$load0-$load"
 }
 case "$want" in screen-*)
   [ -x "$poll" ] || { echo "build ovixpoll first: cmake --build $root/build --target ovixpoll (or set OVIX_POLL)" >&2; exit 1; }
@@ -441,13 +470,17 @@ case "$want" in screen-*)
     case "$name" in screen-*) ;; *) continue ;; esac
     case "$name" in $want) ;; *) continue ;; esac
     found=1
-    echo "$name: best of $runs (ms), peak memory (MB, MEM=1), 1-minute load average"
-    printf '%-16s %6s %8s %8s %6s %7s %7s %6s\n' form size ours feh ratio "ours MB" "feh MB" load
+    echo "$name: best of $runs (ms) warm and cold (the picture dropped from the page cache), warm ratio,"
+    echo "  bench/qtfloor's warm start and ours minus it, peak memory (MB, MEM=1), 1-minute load average at the row's start and end"
+    printf '%-16s %6s %7s %7s %7s %7s %6s %7s %7s %7s %7s %7s %11s\n' form size ours "cold" feh "cold" ratio floor "-floor" \
+      "ours MB" "feh MB" "flr MB" load
     [[ "$ours" == "@pollhandover "* ]] && { start_screen_running "$(o="${ours#@pollhandover }"; echo "${o%% *}")" || exit 1; }
     for row in $set_rows; do
       if [ "$row" != file ]; then in="$(marked "$row")" || exit 1; fi
       fill() { local t="${1//\{IN\}/$in}"; t="${t//\{TMP\}/$tmp}"; echo "${t//\{RUN\}/$run}"; }
-      screen_row "$row" "$(fill "$ours")" "$(fill "$theirs")" || exit 1
+      # Ours beside the floor in the same run (not for the floor's own case).
+      floor=""; [[ "$ours" == *"/bench/qtfloor "* ]] || [ ! -x "$build/bench/qtfloor" ] || floor="$(fill "$floor_cmd")"
+      screen_row "$row" "$(fill "$ours")" "$(fill "$theirs")" "$floor" || exit 1
     done
     if [ -n "$running" ]; then kill "$running" 2>/dev/null; wait "$running" 2>/dev/null || true; running=""; fi
   done

@@ -264,8 +264,7 @@ void BmpDecodeStream(TStream &Stream, TPxBitmap &Bitmap, int64_t DataSize, bool 
         const int64_t left = std::max<int64_t>(0, StreamSize - here);
         const int64_t rowDepth = std::clamp(depth, 1, 32);  // a depth not read still has rows
         const int64_t rowBytes = ((int64_t(w) * rowDepth + 31) / 32) * 4;
-        if (rleData ? int64_t(h) > 128 * (dataLen + 1) || !PxDataCanFill(int64_t(w) * h, (dataLen / 2 + 1) * 255)
-                    : int64_t(h) > left / rowBytes) {
+        if (rleData ? !PxRleDataCanFill(w, h, dataLen) : int64_t(h) > left / rowBytes) {
             Params.DataIncomplete = true;
             Progress.Abort();
             return;

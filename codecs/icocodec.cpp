@@ -189,6 +189,15 @@ void DecodeImage(TStream &Stream, int64_t Start, const TEntry &E, const TImageRu
     const bool bw = depth == 1 && Map.size() == 2 && ((Map[0] == black && Map[1] == white) ||
                                                       (Map[0] == white && Map[1] == black));
     const bool flip = bw && Map[0] == white;
+    // Every colour row must be in the file (a short one is refused): nothing
+    // is allocated for rows the data does not hold.
+    const int64_t rowLen = (int64_t(w) * depth + 31) / 32 * 4;
+    const int64_t maskLen = (int64_t(w) + 31) / 32 * 4;
+    if (rowLen * h > Stream.GetSize() - Stream.GetPosition()) {
+        Params.DataIncomplete = true;
+        Progress.Abort();
+        return;
+    }
     if (!PxAllocateOrAbort(Bitmap, w, h, bw ? px1g : px24RGB, Progress))
         return;
     if (!IgnoreAlpha) {
@@ -198,8 +207,6 @@ void DecodeImage(TStream &Stream, int64_t Start, const TEntry &E, const TImageRu
         Mask->Fill(255);
         Mask->Full = false;
     }
-    const int64_t rowLen = (int64_t(w) * depth + 31) / 32 * 4;
-    const int64_t maskLen = (int64_t(w) + 31) / 32 * 4;
     std::vector<uint8_t> colour(size_t(rowLen * h));
     if (Stream.Read(colour.data(), int64_t(colour.size())) < int64_t(colour.size())) {
         Params.DataIncomplete = true;

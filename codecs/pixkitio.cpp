@@ -92,8 +92,15 @@ TPxBitmap &WriterSource(TPxBitmap &Target, TPxFormatSet Keep, std::unique_ptr<TP
     return *Copy;
 }
 
+// Resolution pairs of faxes and scanners stretch a picture at most this many
+// times (204 x 98, 300 x 75 dpi); beyond the small pictures a larger stretch
+// would cost more than the picture's data.
+constexpr double MaxDpiStretch = 4;
+
 // The stretched size as doubles: the shorter side follows the longer one.
-void StretchedSize(int w, int h, int dx, int dy, double &nw, double &nh)
+// False when the resolution pair asks for an absurd picture, which is left as
+// it is.
+bool StretchedSize(int w, int h, int dx, int dy, double &nw, double &nh)
 {
     nw = w;
     nh = h;
@@ -101,6 +108,9 @@ void StretchedSize(int w, int h, int dx, int dy, double &nw, double &nh)
         nh = std::max(1.0, std::nearbyint(double(h) / dy * dx));
     else
         nw = std::max(1.0, std::nearbyint(double(w) / dx * dy));
+    const double pixels = nw * nh;
+    return nw <= INT_MAX && nh <= INT_MAX && pixels <= double(PxMaxPixelCount) &&
+           pixels <= std::max(double(PxSmallPictureCount), MaxDpiStretch * w * h);
 }
 
 void AdjustDpiOn(TPxBitmap &Bitmap, TIOParamsVals &Params, bool Filtered, bool UseSetters)
@@ -110,9 +120,7 @@ void AdjustDpiOn(TPxBitmap &Bitmap, TIOParamsVals &Params, bool Filtered, bool U
         return;
     const int w = Bitmap.Width(), h = Bitmap.Height();
     double nw, nh;
-    StretchedSize(w, h, dx, dy, nw, nh);
-    // A resolution pair that asks for an absurd picture is left as it is.
-    if (nw > INT_MAX || nh > INT_MAX || nw * nh > double(PxMaxPixelCount))
+    if (!StretchedSize(w, h, dx, dy, nw, nh))
         return;
     if (h < w) {
         if (UseSetters)
@@ -222,8 +230,7 @@ bool PxAdjustedDpiSize(int Width, int Height, int DpiX, int DpiY, int &ShownWidt
     if (DpiX == DpiY || DpiX <= 0 || DpiY <= 0 || Width <= 0 || Height <= 0)
         return false;
     double nw, nh;
-    StretchedSize(Width, Height, DpiX, DpiY, nw, nh);
-    if (nw > INT_MAX || nh > INT_MAX || nw * nh > double(PxMaxPixelCount))
+    if (!StretchedSize(Width, Height, DpiX, DpiY, nw, nh))
         return false;
     ShownWidth = int(nw);
     ShownHeight = int(nh);

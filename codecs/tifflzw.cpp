@@ -288,6 +288,28 @@ uint8_t *TiffLzwDecodeRow(const uint8_t *Input, int64_t InputSize, int RowLength
     return dec->DecodeRow();
 }
 
+int64_t TiffLzwMostBytes(int64_t Bits)
+{
+    // Code i after a Clear adds the table's entry i - 1 (none for the first,
+    // a literal) and gives at most i + 1 bytes; its width follows the table.
+    constexpr int Codes = TableSize - CodeFirst + 1;
+    auto width = [](int i) { return i < 254 ? 9 : i < 766 ? 10 : i < 1790 ? 11 : 12; };
+    static const int64_t RunBits = [&] {
+        int64_t b = 0;
+        for (int i = 0; i < Codes; ++i)
+            b += width(i);
+        return b;
+    }();
+    constexpr int64_t RunBytes = int64_t(Codes) * (Codes + 1) / 2;
+    Bits = std::clamp<int64_t>(Bits, 0, int64_t(1) << 53); // no product overflows
+    int64_t left = Bits % RunBits, most = Bits / RunBits * RunBytes;
+    for (int i = 0; i < Codes && left >= width(i); ++i) {
+        left -= width(i);
+        most += i + 1;
+    }
+    return most;
+}
+
 bool TiffLzwRowPadded(void *State)
 {
     return State && static_cast<TLzwDecoder *>(State)->Padded;

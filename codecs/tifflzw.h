@@ -14,6 +14,10 @@
 // the end of the data the missing part of a row (and every later row) is 0.
 // Bad data (a code beyond the table, a full table) gives null.
 uint8_t *TiffLzwDecodeRow(const uint8_t *Input, int64_t InputSize, int RowLength, void **State, int FillOrder);
+// The most bytes the decoder gives from Bits bits of codes, over any number
+// of strips: it refuses a full table, so between two Clear codes at most 3839
+// codes follow, each at most one byte longer than the one before.
+int64_t TiffLzwMostBytes(int64_t Bits);
 // Whether a row the decoder State handed out was completed with zeros: the
 // strip's data ended before its rows.
 bool TiffLzwRowPadded(void *State);

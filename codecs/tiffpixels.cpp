@@ -921,7 +921,8 @@ TPxPixelFormat ChoosePixelFormat(const TTIFFVars &V, const TIOParamsVals &Params
 // best ratio: raw samples at their size, a fax code bit a whole row, PackBits
 // 128 bytes from 2, deflate 1032 bytes from 1, LZW a string of at most 4096
 // bytes from each code of 9 bits or more (and no longer than the codes before
-// it), JPEG 64 pixels a bit.
+// it; our own decoder as TiffLzwMostBytes says), JPEG 64 pixels a bit. Tiles
+// count whole.
 bool DataCanFill(const TTIFFVars &V, TStream &Stream, int64_t Base)
 {
     const bool Tiled = V.TileWidth > 0 || V.TileLength > 0;
@@ -947,6 +948,8 @@ bool DataCanFill(const TTIFFVars &V, TStream &Stream, int64_t Base)
         Most = (std::floor(Bytes / 2) + 1) * 128 * 8 / PixelBits;
     } else if (V.Compression == tcAdobeDeflate || V.Compression == tcDeflate) {
         Most = (Bytes + 1) * 1032 * 8 / PixelBits;
+    } else if (V.Compression == tcLzw && V.LzwDecompress == TiffLzwDecodeRow) {
+        Most = double(TiffLzwMostBytes(Held * 8)) * 8 / PixelBits;
     } else if (V.Compression == tcLzw) {
         const double Codes = Bytes * 8 / 9 + 1;
         Most = std::min(Codes * (Codes + 1) / 2, Codes * 4096) * 8 / PixelBits;
@@ -955,7 +958,14 @@ bool DataCanFill(const TTIFFVars &V, TStream &Stream, int64_t Base)
     } else {
         Most = Bytes * 8 * 4096;
     }
-    return Held > 0 && PxDataCanFill(int64_t(V.ImageWidth) * V.ImageHeight, int64_t(std::min(Most, 9e18)));
+    // Tiles are decoded whole, their parts beyond the picture too.
+    int64_t Pixels = int64_t(V.ImageWidth) * V.ImageHeight;
+    if (V.TileWidth > 0 && V.TileLength > 0 && V.ImageWidth > 0 && V.ImageHeight > 0) {
+        const int64_t Across = (int64_t(V.ImageWidth) + V.TileWidth - 1) / V.TileWidth * V.TileWidth;
+        const int64_t Down = (int64_t(V.ImageHeight) + V.TileLength - 1) / V.TileLength * V.TileLength;
+        Pixels = std::min<int64_t>(Across, INT_MAX) * std::min<int64_t>(Down, INT_MAX);
+    }
+    return Held > 0 && PxDataCanFill(Pixels, int64_t(std::min(Most, 9e18)));
 }
 
 } // namespace

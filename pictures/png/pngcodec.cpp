@@ -32,38 +32,49 @@ inline uint8_t PaethPredictor(int A, int B, int C)
 }
 
 // Undoes filter Type on Row (Length bytes) against Previous; bytes left of the first filter
-// unit count as 0. Unknown types leave the row as it is.
-void Unfilter(uint8_t Type, uint8_t *Row, const uint8_t *Previous, int Length, int Unit)
+// unit count as 0. Unknown types leave the row as it is. Each filter works on every byte of a
+// unit apart from the others, so with Step 2 only the even bytes (the high bytes of 16-bit
+// samples) are undone: the odd ones stay filtered, for readers that take no low bytes.
+template <int Step>
+void UnfilterBytes(uint8_t Type, uint8_t *Row, const uint8_t *Previous, int Length, int Unit)
 {
     switch (Type) {
     case pfSub:
-        for (int I = Unit; I < Length; ++I)
+        for (int I = Unit; I < Length; I += Step)
             Row[I] = uint8_t(Row[I] + Row[I - Unit]);
         break;
     case pfUp:
-        for (int I = 0; I < Length; ++I)
+        for (int I = 0; I < Length; I += Step)
             Row[I] = uint8_t(Row[I] + Previous[I]);
         break;
     case pfAverage: {
         const int First = std::min(Unit, Length);
-        for (int I = 0; I < First; ++I)
+        for (int I = 0; I < First; I += Step)
             Row[I] = uint8_t(Row[I] + (Previous[I] >> 1));
-        for (int I = First; I < Length; ++I)
+        for (int I = First; I < Length; I += Step)
             Row[I] = uint8_t(Row[I] + ((Row[I - Unit] + Previous[I]) >> 1));
         break;
     }
     case pfPaeth: {
         // Left of the first unit, left and upper left count as 0: the prediction is the byte above.
         const int First = std::min(Unit, Length);
-        for (int I = 0; I < First; ++I)
+        for (int I = 0; I < First; I += Step)
             Row[I] = uint8_t(Row[I] + Previous[I]);
-        for (int I = First; I < Length; ++I)
+        for (int I = First; I < Length; I += Step)
             Row[I] = uint8_t(Row[I] + PaethPredictor(Row[I - Unit], Previous[I], Previous[I - Unit]));
         break;
     }
     default:
         break;
     }
+}
+
+void Unfilter(uint8_t Type, uint8_t *Row, const uint8_t *Previous, int Length, int Unit, bool HighOnly = false)
+{
+    if (HighOnly)
+        UnfilterBytes<2>(Type, Row, Previous, Length, Unit);
+    else
+        UnfilterBytes<1>(Type, Row, Previous, Length, Unit);
 }
 
 // Sample I of a row packed at Bits (1, 2, 4 or 8) per sample, first sample in the high bits.
@@ -581,6 +592,8 @@ bool TChunkIDAT::LoadFromStream(TStream &Stream, const char *ChunkName, int32_t 
     bool PlainGamma = true;
     for (int I = 0; I < 256; ++I)
         PlainGamma = PlainGamma && Gamma[size_t(I)] == I;
+    // 16-bit rows placed without their low bytes need only their high bytes unfiltered.
+    const bool HighOnly = Data.BitDepth == 16 && (Target || !Header->LowByteRow(0));
 
     // Reads, unfilters and places one row of Bytes bytes; false when the data ran out (the part
     // that came is placed, the rest of the row stays zero).
@@ -593,7 +606,7 @@ bool TChunkIDAT::LoadFromStream(TStream &Stream, const char *ChunkName, int32_t 
             return false;
         if (Got < Bytes + 1)
             std::memset(Row + Got, 0, size_t(Bytes + 1 - Got));
-        Unfilter(Row[0], Row + 1, Previous + 1, Bytes, Offset);
+        Unfilter(Row[0], Row + 1, Previous + 1, Bytes, Offset, HighOnly);
         if (Got < Bytes + 1)
             std::memset(Row + Got, 0, size_t(Bytes + 1 - Got));
         if (Passes) {
@@ -671,7 +684,7 @@ bool TChunkIDAT::LoadFromStream(TStream &Stream, const char *ChunkName, int32_t 
                     const uint8_t *Previous = R.First ? Zero.data() : Ring.data() + Stride * size_t((I - 1) % Slots);
                     if (Got < R.Bytes + 1)
                         std::memset(Row + Got, 0, size_t(R.Bytes + 1 - Got));
-                    Unfilter(Row[0], Row + 1, Previous + 1, R.Bytes, Offset);
+                    Unfilter(Row[0], Row + 1, Previous + 1, R.Bytes, Offset, HighOnly);
                     if (Got < R.Bytes + 1)
                         std::memset(Row + Got, 0, size_t(R.Bytes + 1 - Got));
                     if (Passes) {

@@ -1,5 +1,6 @@
 #include "pictures/png/pngpicture.h"
 #include "pictures/png/pngprivate.h"
+#include <isa-l/crc.h>
 
 #include <zlib.h>
 
@@ -44,15 +45,9 @@ TChunk *CreateChunk(TPngPicture *Owner, const char *Name)
 
 uint32_t UpdateCrc(uint32_t Crc, const uint8_t *Buffer, size_t Length)
 {
-    // zlib's CRC-32 is the same polynomial, taking and giving the complemented register.
-    Crc = ~Crc;
-    while (Length > 0) {
-        const uInt Piece = uInt(std::min<size_t>(Length, 1u << 30));
-        Crc = uint32_t(crc32(Crc, Buffer, Piece));
-        Buffer += Piece;
-        Length -= Piece;
-    }
-    return ~Crc;
+    // ISA-L's reflected CRC-32 is zlib's (the same polynomial, taking and giving the
+    // complemented register), several times faster: it runs beside the inflating.
+    return ~crc32_gzip_refl(~Crc, Buffer, Length);
 }
 
 namespace pngprivate {

@@ -98,7 +98,8 @@ void TWBMPImage::LoadFromStream(TStream &Stream)
     if (!ReadMultiByteInt(Stream, Type) || !ReadMultiByteInt(Stream, FixHeader) || !ReadMultiByteInt(Stream, Width)
         || !ReadMultiByteInt(Stream, Height))
         RaiseInvalid();
-    if (Width > uint32_t(INT32_MAX) || Height > uint32_t(INT32_MAX)
+    // A picture without pixels is no picture (its rows would still be walked).
+    if (Width == 0 || Height == 0 || Width > uint32_t(INT32_MAX) || Height > uint32_t(INT32_MAX)
         || int64_t(Width) * int64_t(Height) > WBMPMaxPixelCount)
         RaiseInvalid();
 

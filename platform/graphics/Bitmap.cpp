@@ -1,6 +1,7 @@
 #include "platform/graphics/Bitmap.h"
 
 #include "platform/classes/Streams.h"
+#include "platform/pixkit/PxBitmap.h"
 #include "platform/rtl/LargeBlocks.h"
 #include "platform/rtl/SysUtils.h"
 #include <algorithm>
@@ -12,10 +13,8 @@
 
 namespace {
 
-// Largest pixel buffer a bitmap holds (bytes), and the largest picture a
-// compressed BMP may announce (pixels): compressed data does not bound the size.
+// Largest pixel buffer a bitmap holds (bytes).
 constexpr int64_t MaxBitmapBytes = std::numeric_limits<int32_t>::max();
-constexpr int64_t MaxRlePixels = int64_t(1) << 28;
 
 const QString InvalidBitmapText = QStringLiteral("Bitmap image is not valid");
 
@@ -932,7 +931,9 @@ void TBitmap::LoadFromStream(TStream &Stream)
                  (Masks[0] == 0x00FF0000 && Masks[1] == 0x0000FF00 && Masks[2] == 0x000000FF);
         break;
     }
-    if (Rle && Width * Height > MaxRlePixels)
+    // RLE data bounds the picture it may announce.
+    const int64_t RleBytes = (SizeImage > 0 && SizeImage <= Avail - DataStart) ? SizeImage : Avail - DataStart;
+    if (Rle && !PxRleDataCanFill(Width, Height, RleBytes))
         InvalidBitmap();
 
     const int W = int(Width), H = int(Height);
@@ -947,10 +948,8 @@ void TBitmap::LoadFromStream(TStream &Stream)
     auto RowOf = [&](int FileRow) { return Dest.data() + int64_t(TopDown ? FileRow : H - 1 - FileRow) * Stride; };
 
     if (Rle) {
-        const int64_t Left = Avail - DataStart;
-        const int64_t DataSize = (SizeImage > 0 && SizeImage <= Left) ? SizeImage : Left;
-        std::vector<uint8_t> D(static_cast<size_t>(DataSize));
-        ReadExact(Stream, D.data(), DataSize);
+        std::vector<uint8_t> D(static_cast<size_t>(RleBytes));
+        ReadExact(Stream, D.data(), RleBytes);
         const TRowAccess A{Fmt, &Pal};
         size_t I = 0;
         int X = 0, Y = 0;

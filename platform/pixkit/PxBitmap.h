@@ -58,6 +58,14 @@ constexpr bool PxDataCanFill(int64_t Pixels, int64_t MostFromData)
     return Pixels <= (MostFromData > PxSmallPictureCount ? MostFromData : PxSmallPictureCount);
 }
 
+// A BMP's RLE4 or RLE8 data of Bytes bytes: a run paints at most 255 pixels
+// with 2 bytes, a row end takes 2 and a delta skips at most 255 rows with 4;
+// skipped pixels are no picture.
+constexpr bool PxRleDataCanFill(int64_t Width, int64_t Height, int64_t Bytes)
+{
+    return Height <= 128 * (Bytes + 1) && PxDataCanFill(Width * Height, (Bytes / 2 + 1) * 255);
+}
+
 // Bits per pixel of a format (0 for ienull and unknown values).
 int PxBitsPerPixel(TPxPixelFormat Format);
 // Bytes of one row of Width pixels, padded to 32 bits.

@@ -113,10 +113,27 @@ TEST_F(Dispatcher, ResolutionRules)
     EXPECT_EQ(IO.PxBitmap()->PixelFormat(), px24RGB);
     EXPECT_TRUE(IO.PxBitmap()->HasAlphaChannel());
 
-    // A resolution pair asking for an absurd picture leaves the picture as it is.
+    // A resolution pair asking for an absurd picture leaves the picture as it is:
+    // beyond a million pixels, one stretched more than four times (a fax's
+    // 204 x 98 is twice) costs more than its data.
     IO.LoadFromFile(Picture("hostile.wbmp", 2000, 1000, 65535, 2));
     EXPECT_FALSE(IO.Aborting);
     EXPECT_EQ(IO.PxBitmap()->Height(), 1000);
+    const struct {
+        int W, H, DpiX, DpiY, ShownW, ShownH;
+    } Cases[] = {
+        {2000, 1000, 400, 100, 2000, 4000}, {2000, 1000, 500, 100, 2000, 1000},
+        {1000, 2000, 100, 1200, 1000, 2000}, {100, 50, 1200, 100, 100, 600},
+    };
+    for (const auto &C : Cases) {
+        IO.LoadFromFile(Picture("stretch.wbmp", C.W, C.H, C.DpiX, C.DpiY));
+        EXPECT_EQ(IO.PxBitmap()->Width(), C.ShownW) << C.DpiX << " x " << C.DpiY;
+        EXPECT_EQ(IO.PxBitmap()->Height(), C.ShownH) << C.DpiX << " x " << C.DpiY;
+        int W = 0, H = 0;
+        PxAdjustedDpiSize(C.W, C.H, C.DpiX, C.DpiY, W, H);
+        EXPECT_EQ(W, C.ShownW);
+        EXPECT_EQ(H, C.ShownH);
+    }
 }
 
 TEST(AdjustDpi, FunctionUsesTheSettersAndSkipsEqualOrMissingResolution)

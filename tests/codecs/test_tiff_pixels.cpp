@@ -7,6 +7,7 @@
 #include "codecs/pixkitio.h"
 #include "codecs/tiffpixels.h"
 #include "test_tiff_support.h"
+#include "../common/AllocWatch.h"
 
 #include <gtest/gtest.h>
 
@@ -410,6 +411,20 @@ TEST(TiffPixels, FailuresSetTheAbortFlag)
     v.Compression = tcNone;
     v.TileWidth = 16; // tile length missing
     EXPECT_TRUE(run(v, false));
+    // Tiles decode whole: one far wider or longer than the picture asks no
+    // more than its 64 bytes can fill.
+    v.Compression = tcLzw;
+    v.ImageWidth = v.ImageHeight = 1;
+    v.StripOffsets.clear();
+    v.TileOffsets = {0};
+    v.TileByteCounts = {64};
+    for (const auto &[W, H] : {std::pair{1 << 24, 1}, std::pair{16, 1 << 22}}) {
+        v.TileWidth = W;
+        v.TileLength = H;
+        EXPECT_LE(LargestAllocation([&] { EXPECT_TRUE(run(v, false)); }), size_t(1) << 20) << W << " x " << H;
+    }
+    v.TileWidth = v.TileLength = 16;
+    EXPECT_FALSE(run(v, false));
 }
 
 TEST(TiffPixels, OrientationsTurnToTopLeft)

@@ -156,6 +156,48 @@ TEST(TiffLzw, FullTableBecomesClearAndNineBits)
     EXPECT_EQ(Decode(enc, 600, 100), data);
 }
 
+// The longest strings: after a Clear each code is one byte longer than the
+// one before until the table is full, and a code after that is refused. The
+// bound the reader sizes pictures by holds for them and is not much looser.
+TEST(TiffLzw, MostBytesBoundsTheLongestStrings)
+{
+    for (const auto &[Runs, Tail] : {std::pair{1, 0}, std::pair{3, 0}, std::pair{0, 100}, std::pair{2, 1500}}) {
+        SCOPED_TRACE(testing::Message() << Runs << " runs and " << Tail);
+        TCodePacker p;
+        int64_t Length = 0;
+        for (int r = 0; r <= Runs; ++r) {
+            const int Count = r < Runs ? 3838 : Tail;
+            if (Count == 0)
+                break;
+            p.Put(256);
+            p.Put('a');
+            Length += 1;
+            for (int i = 0; i < Count; ++i) {
+                p.Put(258 + i);
+                Length += i + 2;
+            }
+        }
+        p.Put(257);
+        Bytes Expected(size_t(Length), 'a');
+        Expected.push_back(0); // the data ends there
+        EXPECT_EQ(Decode(p.Data, int(Length) + 1, 1), Expected);
+        const int64_t Most = TiffLzwMostBytes(p.N);
+        EXPECT_GE(Most, Length);
+        EXPECT_LE(Most, Length + Length / 20 + 16); // the Clear and end codes counted as strings
+    }
+    // One code beyond the full table.
+    TCodePacker p;
+    p.Put(256);
+    p.Put('a');
+    for (int i = 0; i < 3838; ++i)
+        p.Put(258 + i);
+    p.Put(258);
+    bool Failed = false;
+    Decode(p.Data, 8000000, 1, 1, &Failed);
+    EXPECT_TRUE(Failed);
+    EXPECT_EQ(TiffLzwMostBytes(0), 0);
+}
+
 TEST(TiffLzw, RowsAcrossStringsAndShortRows)
 {
     Bytes data;

@@ -11,6 +11,7 @@
 #include "core/uZyImageLoad.h"
 #include "pictures/gif/GifPicture.h"
 #include "readers/RareFormats.h"
+#include "tests/common/AllocWatch.h"
 
 #include <QDirIterator>
 #include <cstring>
@@ -34,6 +35,11 @@ std::vector<QString> TestFiles()
 
 class Replay : public ::testing::TestWithParam<OvixFuzz::TFuzzTarget> {};
 
+// The most a small hostile file may make any route hold at once: a few
+// pictures of the size its data can fill (a page of fax codes among them),
+// far below the hundreds of megabytes their headers ask for.
+constexpr size_t HostileMostHeld = size_t(32) << 20;
+
 } // namespace
 
 TEST_P(Replay, EveryTestFile)
@@ -45,7 +51,11 @@ TEST_P(Replay, EveryTestFile)
         ASSERT_TRUE(File.open(QIODevice::ReadOnly)) << Name.toStdString();
         const QByteArray Data = File.readAll();
         SCOPED_TRACE(Name.toStdString());
-        GetParam().Run(reinterpret_cast<const uint8_t *>(Data.constData()), size_t(Data.size()));
+        const size_t Held = PeakAllocation(
+            [&] { GetParam().Run(reinterpret_cast<const uint8_t *>(Data.constData()), size_t(Data.size())); });
+        if (Name.contains("/hostile/")) {
+            EXPECT_LE(Held, HostileMostHeld);
+        }
     }
 }
 
@@ -58,10 +68,12 @@ INSTANTIATE_TEST_SUITE_P(Targets, Replay,
                          }()),
                          [](const auto &Info) { return std::string(Info.param.Name); });
 
-// The hostile files under their own names through the program-wide loader
-// and the thumbnail route, with every reader registered: each ends with a
-// clean failure or a picture of the size it claims.
-TEST(ReplayLoader, HostileFilesThroughLoaderAndThumbnails)
+// The hostile files under their own names through every load route: the
+// program-wide loader, its loads with alpha and for editing (the batch's),
+// the thumbnail route and the library's own with the resolutions evened, with
+// every reader registered. Each ends with a clean failure or a picture of the
+// size it claims, holding no more than its data can fill.
+TEST(ReplayLoader, HostileFilesThroughEveryLoadRoute)
 {
     PxCodecStartup();
     RegisterRareGraphics(TRareReaderSet::Full);
@@ -73,16 +85,48 @@ TEST(ReplayLoader, HostileFilesThroughLoaderAndThumbnails)
     ASSERT_FALSE(Hostile.empty());
     for (const QString &Name : Hostile) {
         SCOPED_TRACE(Name.toStdString());
-        TBitmap Bitmap;
-        int Frame = 0, Frames = 0;
-        if (LoadPictureFrame(Bitmap, Name, Frame, Frames, 1)) {
-            EXPECT_EQ(Bitmap.PixelFormat(), pf24bit);
-            EXPECT_FALSE(Bitmap.Empty());
-        }
-        TBitmap Thumb;
-        int W = 0, H = 0;
-        Frame = 0;
-        LoadThumbnailPicture(Thumb, Name, 160, 120, Frame, Frames, W, H);
+        const auto Route = [](const char *Which, const std::function<void()> &Load) {
+            SCOPED_TRACE(Which);
+            EXPECT_LE(PeakAllocation(Load), HostileMostHeld);
+        };
+        Route("loader", [&] {
+            TBitmap Bitmap;
+            int Frame = 0, Frames = 0;
+            if (LoadPictureFrame(Bitmap, Name, Frame, Frames, 1)) {
+                EXPECT_EQ(Bitmap.PixelFormat(), pf24bit);
+                EXPECT_FALSE(Bitmap.Empty());
+            }
+        });
+        Route("alpha", [&] {
+            TBitmap Bitmap;
+            if (LoadPictureWithAlpha(Bitmap, Name)) {
+                EXPECT_FALSE(Bitmap.Empty());
+            }
+        });
+        Route("editing", [&] {
+            TBitmap Bitmap;
+            int Frame = 0, Frames = 0;
+            if (LoadPictureFrameKeepAlpha(Bitmap, Name, Frame, Frames, 1)) {
+                EXPECT_FALSE(Bitmap.Empty());
+            }
+        });
+        Route("thumbnail", [&] {
+            TBitmap Thumb;
+            int Frame = 0, Frames = 0, W = 0, H = 0;
+            LoadThumbnailPicture(Thumb, Name, 160, 120, Frame, Frames, W, H);
+        });
+        Route("library", [&] {
+            TPixKitIO IO;
+            IO.AutoAdjustDPI = true;
+            try {
+                IO.LoadFromFile(Name);
+            } catch (const Exception &) {
+                return; // a file no reader takes
+            }
+            if (!IO.Aborting) {
+                EXPECT_FALSE(IO.PxBitmap()->IsEmpty());
+            }
+        });
     }
     UnregisterRareGraphics();
 }
@@ -298,6 +342,9 @@ TEST(ReplayLoader, SmallFilesDeclaringPicturesTheirDataCannotFill)
         if (LoadPictureFrame(Bitmap, Name, Frame, Frames, 1)) {
             EXPECT_LE(int64_t(Bitmap.Width()) * Bitmap.Height(), PxSmallPictureCount);
         }
+        if (LoadPictureWithAlpha(Bitmap, Name)) {
+            EXPECT_LE(int64_t(Bitmap.Width()) * Bitmap.Height(), PxSmallPictureCount);
+        }
         TPixKitIO IO;
         IO.LoadFromFile(Name);
         if (!IO.Aborting) {
@@ -323,3 +370,4 @@ TEST(ReplayLoader, FaxDecodersWithoutTargetBytes)
         }
     }
 }
+

@@ -447,6 +447,52 @@ TEST(PngBitmap, BigPicturesReadBesideTheInflating)
     }
 }
 
+// 16-bit rows read into a bitmap have only their high bytes unfiltered: under every
+// filter, on the row by row route and the one beside the inflating (a big picture), the
+// bitmap is what the whole decode, low bytes and all, gives.
+TEST(PngBitmap, SixteenBitRowsUnderEveryFilter)
+{
+    struct TCase {
+        int ColorType, Width, Height;
+    } const Cases[] = {{0, 40, 30}, {2, 40, 30}, {4, 40, 30}, {6, 40, 30}, {2, 900, 800}};
+    for (const TCase &C : Cases) {
+        TSamples S = RandomSamples(C.ColorType, 16, C.Width, C.Height, 0, 5);
+        // Smooth with some noise, so that every filter leaves other bytes than the samples.
+        std::mt19937 Rng(9);
+        for (int Y = 0; Y < C.Height; ++Y)
+            for (int X = 0; X < C.Width; ++X)
+                for (int Ch = 0; Ch < S.Channels(); ++Ch)
+                    S.At(X, Y, Ch) = uint16_t(X * 1200 + Y * 700 + Ch * 9000 + int(Rng() % 700));
+        const Bytes Encoded = LibpngEncode(S);
+        for (const TFilter F : {pfNone, pfSub, pfUp, pfAverage, pfPaeth}) {
+            SCOPED_TRACE(testing::Message() << "type " << C.ColorType << ", " << C.Width << " wide, filter " << F);
+            TPngPicture Source;
+            TCustomMemoryStream In(Encoded.data(), int64_t(Encoded.size()));
+            Source.LoadFromStream(In);
+            Source.SetFilters({F});
+            TMemoryStream Out;
+            Source.SaveToStream(Out);
+            const auto *M = static_cast<const uint8_t *>(Out.Memory());
+            const Bytes File(M, M + Out.GetSize());
+
+            TBitmap Classic;
+            TPngPicture Whole;
+            TCustomMemoryStream WholeIn(File.data(), int64_t(File.size()));
+            Whole.LoadFromStream(WholeIn);
+            Classic.Assign(Whole);
+            Classic.SetPixelFormat(pf24bit);
+            TPngPicture Rows;
+            TBitmap Direct;
+            TCustomMemoryStream RowsIn(File.data(), int64_t(File.size()));
+            ASSERT_TRUE(Rows.LoadToBitmap(RowsIn, Direct));
+            ASSERT_EQ(Direct.PixelFormat(), pf24bit);
+            ASSERT_EQ(QSize(Direct.Width(), Direct.Height()), QSize(C.Width, C.Height));
+            for (int Y = 0; Y < C.Height; ++Y)
+                ASSERT_EQ(std::memcmp(Direct.ScanLine(Y), Classic.ScanLine(Y), size_t(C.Width) * 3), 0) << Y;
+        }
+    }
+}
+
 // Damaged or cut image data reads as zlib reads it, whatever inflates it first: the rows
 // zlib gives are the rows shown, and the load fails where zlib fails before the last row.
 // The data is checked by its chunks' CRCs, made right for each damage.

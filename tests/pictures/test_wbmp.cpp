@@ -181,17 +181,12 @@ TEST(WBMP, ShortAndHostileFiles)
     Load(Image, {0x05, 0x01, 2, 1, 0x80});
     EXPECT_EQ(Save(Image), (Bytes{0x05, 0x01, 2, 1, 0x80}));
 
-    // Zero width: empty, nothing drawn, nothing crashes.
-    Load(Image, {0, 0, 0, 5});
-    EXPECT_TRUE(Image.Empty());
-    TBitmap Target;
-    Target.SetPixelFormat(pf24bit);
-    Target.SetSize(4, 4);
-    Target.Canvas().StretchDraw(QRect(0, 0, 4, 4), Image);
-    // Zero width with data after the header: decoding and saving touch no row.
-    Load(Image, {0, 0, 0, 0x71, 0x15});
-    EXPECT_EQ(Image.DecodedBitmap().Height(), 113);
-    EXPECT_EQ(Save(Image), (Bytes{0, 0, 0, 0x71}));
+    // No pixels: refused as the codec refuses it, however many rows of
+    // nothing it declares.
+    EXPECT_THROW(Load(Image, {0, 0, 0, 5}), EInvalidGraphic);
+    EXPECT_THROW(Load(Image, {0, 0, 0, 0x71, 0x15}), EInvalidGraphic);
+    EXPECT_THROW(Load(Image, {0, 0, 0x87, 0xFF, 0xFF, 0xFF, 0x7F}), EInvalidGraphic);
+    EXPECT_THROW(Load(Image, {0, 0, 5, 0}), EInvalidGraphic);
 }
 
 TEST(WBMP, DrawStretches)

@@ -2,9 +2,11 @@
 #include "platform/classes/Streams.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/rtl/SysUtils.h"
+#include "tests/common/AllocWatch.h"
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cstring>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -425,6 +427,26 @@ TEST(BitmapTest, LoadsRunLengthFiles)
     LoadBytes(B, MakeBmp(5, 1, 4, 2, SystemPalette16(), Rle4));
     EXPECT_EQ(B.PixelFormat(), pf4bit);
     EXPECT_EQ(Row(B, 0, 3), (std::vector<uint8_t>{0x12, 0x12, 0x10}));
+
+    // Runs paint at most 255 pixels with 2 bytes and a delta skips 255 rows
+    // with 4: a picture beyond what the data can fill is refused before its
+    // pixels are allocated, one within it loads.
+    std::vector<uint8_t> Ends(3000, 0);
+    Ends.back() = 1;
+    for (const auto &[W, H, Loads] : {std::tuple{3866661, 23, false}, std::tuple{1, 1 << 20, false},
+                                      std::tuple{1000, 1000, true}}) {
+        SCOPED_TRACE(testing::Message() << W << " x " << H);
+        TBitmap C;
+        const std::vector<uint8_t> File = MakeBmp(W, H, 8, 1, {clBlack, clWhite}, Ends);
+        EXPECT_LE(LargestAllocation([&] {
+                      if (Loads)
+                          LoadBytes(C, File);
+                      else
+                          EXPECT_THROW(LoadBytes(C, File), EInvalidGraphic);
+                  }),
+                  size_t(4) << 20);
+        EXPECT_EQ(C.Width(), Loads ? W : 0);
+    }
 }
 
 // Every cut of a valid file raises EInvalidGraphic, except one that only loses
