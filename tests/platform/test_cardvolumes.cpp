@@ -109,8 +109,10 @@ TEST_P(CardVolume, RenameNeverReplacesAnEntry)
 }
 
 // A name reserved for a rename that a kill stopped goes at the next start
-// while it is still the empty reservation; one a whole file took stays.
-TEST_P(CardVolume, AReservationLeftByAKillGoesAtTheNextStart)
+// while it is still the empty reservation; one a whole file took stays. A
+// trash entry's information written before a kill stopped the move goes; one
+// whose item is in stays.
+TEST_P(CardVolume, WhatAKillLeftOnTheCardGoesAtTheNextStart)
 {
     const QString Journals =
         QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + "/Varnel/TempFiles";
@@ -118,13 +120,24 @@ TEST_P(CardVolume, AReservationLeftByAKillGoesAtTheNextStart)
     ASSERT_EQ(::chmod(QFile::encodeName(Journals).constData(), 0700), 0);
     Write(Root + "/held.jpg", "");
     Write(Root + "/taken.jpg", "whole");
+    const QString TrashName = ".Trash-" + QString::number(::getuid()), Trash = Root + "/" + TrashName;
+    QDir().mkpath(Trash + "/files");
+    QDir().mkpath(Trash + "/info");
+    Write(Trash + "/info/lost.jpg.trashinfo", "[Trash Info]\nPath=lost.jpg\n");
+    Write(Trash + "/info/in.jpg.trashinfo", "[Trash Info]\nPath=in.jpg\n");
+    Write(Trash + "/files/in.jpg", "trashed");
+    const auto Line = [](char Kind, const QString &Path) {
+        return Kind + QFile::encodeName(Path).toPercentEncoding("/") + '\n';
+    };
     const QString Journal = Journals + "/99998-card.journal";
-    Write(Journal, '?' + QFile::encodeName(Root + "/held.jpg").toPercentEncoding("/") + "\n?" +
-                       QFile::encodeName(Root + "/taken.jpg").toPercentEncoding("/") + '\n');
+    Write(Journal, Line('?', Root + "/held.jpg") + Line('?', Root + "/taken.jpg") +
+                       Line('!', Trash + "/info/lost.jpg.trashinfo") + Line('!', Trash + "/info/in.jpg.trashinfo"));
     ::chmod(QFile::encodeName(Journal).constData(), 0600);
     RemoveLeftTempFiles();
-    EXPECT_EQ(Names(Root), QStringList{"taken.jpg"});
+    EXPECT_EQ(Names(Root), (QStringList{TrashName, "taken.jpg"}));
     EXPECT_EQ(ReadBytes(Root + "/taken.jpg"), "whole");
+    EXPECT_EQ(Names(Trash + "/info"), QStringList{"in.jpg.trashinfo"});
+    EXPECT_EQ(ReadBytes(Trash + "/files/in.jpg"), "trashed");
     EXPECT_FALSE(QFileInfo::exists(Journal));
 }
 

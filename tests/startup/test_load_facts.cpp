@@ -329,13 +329,17 @@ protected:
             QView->NRotate270Click(R == "OvixQView: turn, 覆盖原图" ? 3 : 4);
             FakeLibraryAnswer(1);
             // A type the quick viewer cannot write goes to 另存为: a dialog that writes no source.
-            QTimer::singleShot(500, [this] {
+            // The watch ends with the save, so it never outlives this row.
+            QTimer Watch;
+            QObject::connect(&Watch, &QTimer::timeout, [this] {
                 if (QWidget *Dialog = QApplication::activeModalWidget()) {
                     OfferedSaveAs = true;
                     Dialog->close();
                 }
             });
+            Watch.start(10);
             QView->MenuSaveClick();
+            Watch.stop();
             QView.reset();
         } else if (R == "batch: 右旋 into the source folder" || R == "batch: 左右翻转 into the source folder") {
             TBatchRunner Batch;
