@@ -1,6 +1,6 @@
 // Every road that makes, moves or removes a name, taken through the windows'
-// own wiring onto a camera card: a FAT and an exFAT image mounted through
-// FUSE. Each road leaves the picture whole (bytes or pixels) where it belongs,
+// own wiring onto a camera card (a FAT and an exFAT image mounted through
+// FUSE) and a network share (a folder served by sshd and mounted by sshfs). Each road leaves the picture whole (bytes or pixels) where it belongs,
 // says only its questions, and leaves nothing hidden once the next start has
 // cleared what it keeps track of.
 #include "tests/startup/OvixStartFixture.h"
@@ -126,7 +126,10 @@ bool Drop(QWidget *Onto, QPoint At, const QList<QUrl> &Urls, Qt::KeyboardModifie
     return Event.isAccepted();
 }
 
-class CardRoads : public OvixStart, public ::testing::WithParamInterface<TFuseVolume::TKind> {
+// A camera card of each kind, and a network share.
+enum TVolume { Fat, ExFat, Share };
+
+class CardRoads : public OvixStart, public ::testing::WithParamInterface<TVolume> {
 protected:
     void SetUp() override
     {
@@ -139,10 +142,15 @@ protected:
         SavedData = qgetenv("XDG_DATA_HOME");
         qputenv("XDG_DATA_HOME", QFile::encodeName(Dir.path() + "/data"));
         QDir().mkpath(Dir.path() + "/data");
-        Card = std::make_unique<TFuseVolume>(GetParam(), Dir.path() + "/card");
-        if (!Card->Mounted())
-            GTEST_SKIP() << "no card volume: " << Card->SkipReason().toStdString();
-        Root = Card->Path();
+        const QString Mount = Dir.path() + "/card";
+        if (GetParam() == Share)
+            Shared = std::make_unique<TSshfsVolume>(Mount);
+        else
+            Card = std::make_unique<TFuseVolume>(GetParam() == Fat ? TFuseVolume::Fat : TFuseVolume::ExFat, Mount);
+        const bool Mounted = Card ? Card->Mounted() : Shared->Mounted();
+        if (!Mounted)
+            GTEST_SKIP() << "no volume: " << (Card ? Card->SkipReason() : Shared->SkipReason()).toStdString();
+        Root = Mount;
         CardTrash = Root + "/.Trash-" + QString::number(::getuid());
     }
     void TearDown() override
@@ -152,6 +160,7 @@ protected:
             Main->hide();
         OvixStart::TearDown();
         Card.reset();
+        Shared.reset();
         if (SavedData.isNull())
             qunsetenv("XDG_DATA_HOME");
         else
@@ -224,6 +233,7 @@ protected:
     QString Pics, Root, CardTrash;
     QByteArray SavedData;
     std::unique_ptr<TFuseVolume> Card;
+    std::unique_ptr<TSshfsVolume> Shared;
     std::unique_ptr<QView::TfmView> QView;
 };
 
@@ -492,14 +502,14 @@ TEST_P(CardRoads, EveryRoadThatPlacesOrRemovesANameWorksOnTheCard)
          },
          [&] {
              EXPECT_FALSE(QFileInfo::exists(Root + "/old"));
-             if (GetParam() == TFuseVolume::Fat) {
+             if (GetParam() == Fat) {
                  EXPECT_FALSE(QFileInfo::exists(CardTrash + "/files/old"));
              } else {
                  EXPECT_EQ(ReadBytes(CardTrash + "/files/old/in.jpg"), CardJpgBytes);
                  EXPECT_TRUE(ReadBytes(CardTrash + "/info/old.trashinfo").contains("\nPath=old\n"));
              }
          },
-         GetParam() == TFuseVolume::Fat
+         GetParam() == Fat
              ? QStringList{AskTrash.arg("old"), QStringLiteral("“old”无法放入回收站：") + FileErrorText(EFolderRename) +
                                                     QStringLiteral("。\r\n\r\n要彻底删除它吗？删除后将无法恢复。")}
              : QStringList{AskTrash.arg("old")}},
@@ -541,7 +551,8 @@ TEST_P(CardRoads, EveryRoadThatPlacesOrRemovesANameWorksOnTheCard)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(, CardRoads, ::testing::Values(TFuseVolume::Fat, TFuseVolume::ExFat),
-                         [](const auto &Info) { return Info.param == TFuseVolume::Fat ? "Fat" : "ExFat"; });
+INSTANTIATE_TEST_SUITE_P(, CardRoads, ::testing::Values(Fat, ExFat, Share), [](const auto &Info) {
+    return Info.param == Fat ? "Fat" : Info.param == ExFat ? "ExFat" : "Sshfs";
+});
 
 } // namespace startup_test_card_roads
