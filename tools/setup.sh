@@ -44,6 +44,7 @@ PACKAGES=(
   qt6-multimedia-dev
   libavformat-dev libavcodec-dev libavutil-dev
   fuse3 fusefat exfat-fuse dosfstools exfatprogs
+  openssh-server sshfs
 )
 
 # One query for all of them: a start with everything present stays quick.

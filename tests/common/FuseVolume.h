@@ -14,6 +14,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 class TFuseVolume {
@@ -103,5 +106,121 @@ private:
     }
 
     QString FFolder, FImage, FLoop, FSkip, FOutput;
+    bool FMounted = false;
+};
+
+// A network share for a test: a folder of the test served by an sshd of its
+// own on 127.0.0.1 and mounted through sshfs while the object lives. Needs
+// sshd, ssh-keygen and sshfs (openssh-server, sshfs) and /dev/fuse;
+// SkipReason() says what is missing.
+class TSshfsVolume {
+public:
+    // Serves Folder + ".share" and mounts it on Folder (made when missing).
+    explicit TSshfsVolume(const QString &Folder) : FFolder(Folder), FKeys(Folder + ".keys")
+    {
+        const QString Shared = Folder + ".share";
+        QDir().mkpath(Folder);
+        QDir().mkpath(Shared);
+        QDir().mkpath(FKeys);
+        if (::access("/dev/fuse", R_OK | W_OK) != 0) {
+            FSkip = QStringLiteral("/dev/fuse cannot be opened");
+            return;
+        }
+        const QString Sshd = Tool("sshd"), Keygen = Tool("ssh-keygen"), Sshfs = Tool("sshfs");
+        if (Sshd.isEmpty() || Keygen.isEmpty() || Sshfs.isEmpty()) {
+            FSkip = QStringLiteral("%1 is not installed").arg(Sshd.isEmpty() ? "sshd" : Keygen.isEmpty() ? "ssh-keygen" : "sshfs");
+            return;
+        }
+        for (const char *Key : {"host", "user"})
+            if (!Run(Keygen, {"-q", "-t", "ed25519", "-N", "", "-f", FKeys + "/" + Key})) {
+                FSkip = QStringLiteral("ssh-keygen failed: %1").arg(FOutput);
+                return;
+            }
+        QFile::copy(FKeys + "/user.pub", FKeys + "/authorized_keys");
+        // A port the system has just given out and taken back.
+        int Port = 0;
+        if (const int Fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0); Fd >= 0) {
+            sockaddr_in At{};
+            At.sin_family = AF_INET;
+            At.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            socklen_t Size = sizeof At;
+            if (::bind(Fd, reinterpret_cast<sockaddr *>(&At), sizeof At) == 0 &&
+                ::getsockname(Fd, reinterpret_cast<sockaddr *>(&At), &Size) == 0)
+                Port = ntohs(At.sin_port);
+            ::close(Fd);
+        }
+        const QString Config = FKeys + "/sshd_config";
+        QFile C(Config);
+        if (!C.open(QIODevice::WriteOnly) || Port == 0) {
+            FSkip = QStringLiteral("no port or configuration for sshd");
+            return;
+        }
+        C.write(QStringLiteral("Port %1\nListenAddress 127.0.0.1\nHostKey %2/host\nAuthorizedKeysFile %2/authorized_keys\n"
+                               "PasswordAuthentication no\nKbdInteractiveAuthentication no\nStrictModes no\nUsePAM no\n"
+                               "PidFile none\nSubsystem sftp internal-sftp\n")
+                    .arg(Port)
+                    .arg(FKeys)
+                    .toLocal8Bit());
+        C.close();
+        QDir().mkpath("/run/sshd"); // its privilege separation folder, when run by root
+        FServer.setProcessChannelMode(QProcess::MergedChannels);
+        FServer.start(Sshd, {"-D", "-e", "-f", Config});
+        // Ready once it says it listens.
+        QByteArray Said;
+        while (!Said.contains("Server listening") && FServer.waitForReadyRead(30000))
+            Said += FServer.readAll();
+        if (!Said.contains("Server listening")) {
+            FSkip = QStringLiteral("sshd did not start: %1").arg(QString::fromLocal8Bit(Said.trimmed()));
+            return;
+        }
+        const QString Options = QStringLiteral("IdentityFile=%1/user,StrictHostKeyChecking=no,UserKnownHostsFile=/dev/null,"
+                                               "BatchMode=yes,LogLevel=ERROR")
+                                    .arg(FKeys);
+        if (!Run(Sshfs, {"-p", QString::number(Port), "-o", Options,
+                         QStringLiteral("%1@127.0.0.1:%2").arg(QString::fromLocal8Bit(qgetenv("USER").isEmpty() ? "root" : qgetenv("USER")), Shared),
+                         Folder})) {
+            FSkip = QStringLiteral("sshfs failed: %1").arg(FOutput);
+            return;
+        }
+        FMounted = true;
+    }
+    ~TSshfsVolume()
+    {
+        if (FMounted)
+            Run(Tool("fusermount"), {"-u", "-z", FFolder});
+        if (FServer.state() != QProcess::NotRunning) {
+            FServer.terminate();
+            if (!FServer.waitForFinished(10000))
+                FServer.kill();
+        }
+        QDir(FKeys).removeRecursively();
+    }
+    TSshfsVolume(const TSshfsVolume &) = delete;
+    TSshfsVolume &operator=(const TSshfsVolume &) = delete;
+
+    bool Mounted() const { return FMounted; }
+    QString SkipReason() const { return FSkip; }
+    QString Path() const { return FFolder; }
+
+private:
+    static QString Tool(const char *Name)
+    {
+        const QString Found = QStandardPaths::findExecutable(QString::fromLatin1(Name));
+        if (!Found.isEmpty())
+            return Found;
+        return QStandardPaths::findExecutable(QString::fromLatin1(Name), {"/usr/sbin", "/sbin", "/usr/bin", "/bin"});
+    }
+    bool Run(const QString &Program, const QStringList &Args)
+    {
+        QProcess P;
+        P.setProcessChannelMode(QProcess::MergedChannels);
+        P.start(Program, Args);
+        const bool Ran = P.waitForFinished(-1);
+        FOutput = QString::fromLocal8Bit(P.readAll());
+        return Ran && P.exitStatus() == QProcess::NormalExit && P.exitCode() == 0;
+    }
+
+    QString FFolder, FKeys, FSkip, FOutput;
+    QProcess FServer;
     bool FMounted = false;
 };
