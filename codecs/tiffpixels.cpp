@@ -466,6 +466,12 @@ void TPixelDecoder::ConvertRow(const uint8_t *U, int Count, int Col, int Y)
                 mask[i] = uint8_t(Get16(U + (int64_t(i) * FS + 3) * 2, le) >> 8);
             FMask->Full = false;
         }
+        // Samples as stored keep their alpha's 16 bits too.
+        if (alpha && fmt == px48RGB && FBmp.HasAlphaChannel() && FBmp.AlphaChannel().PixelFormat() == px16g) {
+            auto *a = reinterpret_cast<uint16_t *>(FBmp.AlphaChannel().ScanLine(Y)) + Col;
+            for (int i = 0; i < Count; ++i)
+                a[i] = Get16(U + (int64_t(i) * FS + 3) * 2, le);
+        }
         return;
     }
     if (FP == 2 && FB == 16 && FS == 1 && out24) {
@@ -911,7 +917,7 @@ TPxPixelFormat ChoosePixelFormat(const TTIFFVars &V, const TIOParamsVals &Params
         return pxCMYK;
     if (b == 16 && s == 4 && p == 5)
         return pxCMYK;
-    if (b == 16 && s == 3 && p == 2)
+    if (b == 16 && (s == 3 || s == 4) && p == 2)
         return px48RGB;
     return px24RGB;
 }
@@ -1043,6 +1049,12 @@ void TiffDecodePixels(TTIFFVars &Vars, TPxBitmap &Bitmap, TStream &Stream, int64
         } catch (const Exception &) {
             Progress.Abort();
             return;
+        }
+        if (fmt == px48RGB && s == 4 && AlphaMask) {
+            TPxBitmap &A = Bitmap.AlphaChannel();
+            A.Allocate(w, h, px16g);
+            for (int y = 0; y < h; ++y)
+                std::memset(A.ScanLine(y), 0xFF, size_t(A.Rowlen()));
         }
         if (fmt == px8p) {
             const int n = Vars.ColorMap.empty() ? 256 : std::min<int>(int(Vars.ColorMap.size()), 256);
