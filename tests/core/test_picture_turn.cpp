@@ -712,3 +712,49 @@ TEST_F(PictureTurn, TurnsKeepSmallAndAlphaForms)
         EXPECT_EQ(PixelsDiffering(Source, 0, Other, Path("expected.miff")), "0");
     }
 }
+
+// Fax and PackBits data that is damaged (bits that are no code, a run past
+// its row) loads marked cut, as every other reader's damage does: the turn in
+// place refuses to replace it with the reader's guess.
+TEST_F(PictureTurn, DamagedFaxAndPackBitsDataIsCut)
+{
+    const QStringList Page{"-size", "200x100", "pattern:checkerboard", "-monochrome"};
+    const struct {
+        const char *Name;
+        QStringList Make;
+        QByteArray Damage; // written 40 bytes into the first strip, or at its start
+        int At;
+    } Sources[] = {
+        {"g3.tif", Page + QStringList{"-compress", "Fax"}, QByteArray(24, 0), 40},
+        {"g4.tif", Page + QStringList{"-compress", "Group4"}, QByteArray(24, 0), 40},
+        {"packbits.tif", QStringList{"-size", "64x48", "-seed", "3", "plasma:fractal", "-compress", "RLE"},
+         QByteArray("\x81\x00\x81\x00", 4), 0},
+    };
+    for (const auto &S : Sources) {
+        SCOPED_TRACE(S.Name);
+        const QString F = Path(QString::fromLatin1(S.Name));
+        ASSERT_EQ(QProcess::execute("convert", QStringList(S.Make) << F), 0);
+        TBitmap Whole;
+        ASSERT_TRUE(LoadPictureFile(Whole, F, 1));
+        EXPECT_FALSE(Whole.LoadFacts.Incomplete);
+        // Zeros over a stretch of the data: no fax code but an EOL is so
+        // long; two PackBits runs of 128 bytes go past a 192-byte row.
+        const QString Strip = Match(Output("tiffinfo", {"-s", F}), R"(Strips:\s*\n\s*0: \[\s*(\d+),)");
+        ASSERT_GT(Strip.toLongLong(), 0);
+        const qint64 At = Strip.toLongLong() + S.At;
+        QFile File(F);
+        ASSERT_TRUE(File.open(QIODevice::ReadWrite));
+        File.seek(At);
+        File.write(S.Damage);
+        File.close();
+        TBitmap Damaged;
+        LoadPictureFile(Damaged, F, 1);
+        EXPECT_TRUE(Damaged.LoadFacts.Incomplete);
+        const QByteArray Before = [&] { QFile R(F); R.open(QIODevice::ReadOnly); return R.readAll(); }();
+        EXPECT_FALSE(TurnPictureFile(F, F, 3));
+        EXPECT_EQ(LastSaveFailure(), QString::fromUtf8("图片文件不完整"));
+        QFile R(F);
+        ASSERT_TRUE(R.open(QIODevice::ReadOnly));
+        EXPECT_EQ(R.readAll(), Before);
+    }
+}
