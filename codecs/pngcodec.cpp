@@ -87,6 +87,12 @@ void CallTransforms(png_structp Png, png_infop Info, void *Arg)
     if (S->Native) {
         if (d == 16)
             png_set_swap(Png);
+        // 2- and 4-bit samples a byte each: grey levels spread over 0..255
+        // by repeating their bits, palette indexes as they are.
+        if (d < 8 && ct == PNG_COLOR_TYPE_GRAY)
+            png_set_expand_gray_1_2_4_to_8(Png);
+        else if (d < 8)
+            png_set_packing(Png);
     } else if (d > 1) {
         if ((ct == PNG_COLOR_TYPE_PALETTE && d >= 2) || (ct == PNG_COLOR_TYPE_GRAY && d < 8))
             png_set_expand(Png);
@@ -415,9 +421,13 @@ void PngReadStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, TC
         TReadSetup Setup;
         Setup.BitDepth = depth;
         Setup.ColorType = ct;
-        Setup.Native = Params.NativePixelFormat && (depth == 8 || depth == 16) &&
-                       (ct == PNG_COLOR_TYPE_GRAY || ct == PNG_COLOR_TYPE_PALETTE ||
-                        (ct == PNG_COLOR_TYPE_RGB && depth == 16));
+        Setup.Native = Params.NativePixelFormat &&
+                       (((depth == 8 || depth == 16) &&
+                         (ct == PNG_COLOR_TYPE_GRAY || ct == PNG_COLOR_TYPE_PALETTE ||
+                          ct == PNG_COLOR_TYPE_GRAY_ALPHA)) ||
+                        (depth == 16 && (ct == PNG_COLOR_TYPE_RGB || ct == PNG_COLOR_TYPE_RGB_ALPHA)) ||
+                        ((depth == 2 || depth == 4) && ct == PNG_COLOR_TYPE_GRAY) ||
+                        (depth < 8 && ct == PNG_COLOR_TYPE_PALETTE));
         if (!PngCall(S.Png, S.Info, CallTransforms, &Setup)) {
             Progress.Abort();
             return;
@@ -482,11 +492,13 @@ void PngReadStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, TC
             Progress.Abort();
             return;
         }
-        const bool onePalette = depth == 1 && ct == PNG_COLOR_TYPE_PALETTE;
+        const bool onePalette = depth == 1 && ct == PNG_COLOR_TYPE_PALETTE && !Setup.Native;
         if (depth == 1 && ct == PNG_COLOR_TYPE_GRAY) {
             Bitmap.Allocate(int(w), int(h), px1g);
-        } else if (Setup.Native && channels == 3) {
+        } else if (Setup.Native && (channels == 3 || channels == 4)) {
             Bitmap.Allocate(int(w), int(h), px48RGB);
+        } else if (Setup.Native && channels == 2) {
+            Bitmap.Allocate(int(w), int(h), depth == 16 ? px16g : px8g);
         } else if (Setup.Native && channels == 1) {
             if (ct == PNG_COLOR_TYPE_PALETTE) {
                 Bitmap.Allocate(int(w), int(h), px8p);
@@ -503,16 +515,22 @@ void PngReadStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, TC
 
         const int passes = std::max(1, Setup.Passes);
         const bool interlaced = passes > 1;
-        const bool alpha = channels == 4;
+        const bool alpha = channels == 4 && !Setup.Native;
+        // Samples with alpha as stored: the alpha channel takes the samples'
+        // own depth (16 bits a px16g channel).
+        const bool nativeAlpha = Setup.Native && (channels == 2 || channels == 4);
+        const int colourSamples = channels - 1;
         // Rows that cannot go straight into the bitmap are read into a buffer,
         // one row or, for interlaced pictures, the whole picture (each pass refines it).
-        const bool buffered = alpha || onePalette || rowbytes > size_t(Bitmap.Rowlen());
+        const bool buffered = alpha || nativeAlpha || onePalette || rowbytes > size_t(Bitmap.Rowlen());
         std::vector<uint8_t> Buffer;
         if (buffered)
             Buffer.assign(rowbytes * (interlaced ? h : 1), 0);
         TPxBitmap *A = nullptr;
-        if (alpha) {
+        if (alpha || nativeAlpha) {
             A = &Bitmap.AlphaChannel();
+            if (nativeAlpha && depth == 16)
+                A->Allocate(int(w), int(h), px16g);
             A->Full = false;
         }
         const std::vector<TPxRGB> &Map = Params.ColorMap;
@@ -544,6 +562,14 @@ void PngReadStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, TC
                         dst[x * 3 + 1] = row[x * 4 + 1];
                         dst[x * 3 + 2] = row[x * 4 + 2];
                         a[x] = row[x * 4 + 3];
+                    }
+                } else if (nativeAlpha) {
+                    uint8_t *a = A->ScanLine(int(y));
+                    const size_t size = depth == 16 ? 2 : 1;
+                    for (png_uint_32 x = 0; x < w; ++x) {
+                        const uint8_t *p = row + size_t(x) * channels * size;
+                        std::memcpy(dst + size_t(x) * colourSamples * size, p, size_t(colourSamples) * size);
+                        std::memcpy(a + size_t(x) * size, p + size_t(colourSamples) * size, size);
                     }
                 } else if (onePalette) {
                     for (png_uint_32 x = 0; x < w; ++x) {
@@ -633,8 +659,14 @@ void RegisterPngCodec()
             const TPxBitmap &A = B.AlphaChannel();
             Mask = std::make_unique<TPxMask>();
             Mask->AllocateBits(B.Width(), B.Height(), 8);
-            for (int y = 0; y < B.Height(); ++y)
-                std::memcpy(Mask->ScanLine(y), A.ScanLine(y), size_t(B.Width()));
+            // A 16-bit channel by its high bytes here; the writer takes its words.
+            const bool Deep = A.PixelFormat() == px16g;
+            for (int y = 0; y < B.Height(); ++y) {
+                const uint8_t *a = A.ScanLine(y);
+                uint8_t *m = Mask->ScanLine(y);
+                for (int x = 0; x < B.Width(); ++x)
+                    m[x] = Deep ? uint8_t(reinterpret_cast<const uint16_t *>(a)[x] >> 8) : a[x];
+            }
             Mask->SyncFull();
         }
         PngWriteStream(Request.Stream, B, Request.Params, Mask.get(), Request.Progress);

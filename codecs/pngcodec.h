@@ -10,10 +10,13 @@
 #include <cmath>
 #include <cstdint>
 
-// Reads a PNG into Bitmap (1-bit for 1-bit grey, 8-bit palette, 8-bit or
-// 16-bit grey and 48-bit colour with NativePixelFormat (a palette's or a
-// colour's transparent entries are not read so), 24-bit otherwise, with an alpha channel
-// when the picture has transparency) and fills Params. ParamsOnly fills Params only.
+// Reads a PNG into Bitmap (1-bit for 1-bit grey; with NativePixelFormat 8-bit
+// palette of 2, 4 or 8 bits, 8-bit grey of 2, 4 or 8 bits (levels spread over
+// 0..255), 16-bit grey and 48-bit colour, grey and 16-bit colour with alpha
+// keeping an alpha channel of their own depth (px16g for 16 bits); a palette's
+// or a colour's transparent entries are not read so), 24-bit otherwise, with
+// an alpha channel when the picture has transparency) and fills Params.
+// ParamsOnly fills Params only.
 void PngReadStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, TCodecProgress &Progress,
                    bool ParamsOnly);
 

@@ -163,10 +163,10 @@ void PngWriteStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, c
         return;
     }
     const int w = Bitmap.Width(), h = Bitmap.Height();
-    if (Params.SamplesPerPixel == 1 && Params.BitsPerSample != 1 && Params.BitsPerSample != 8 &&
-        Params.BitsPerSample != 16)
+    if (Params.SamplesPerPixel == 1 && Params.BitsPerSample != 1 && Params.BitsPerSample != 2 &&
+        Params.BitsPerSample != 4 && Params.BitsPerSample != 8 && Params.BitsPerSample != 16)
         Params.BitsPerSample = 8;
-    const int bps = Params.BitsPerSample;
+    int bps = Params.BitsPerSample;
     const bool grey1 = Params.SamplesPerPixel == 1;
 
     // Working bitmap.
@@ -199,10 +199,22 @@ void PngWriteStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, c
         Convert(px24RGB);
     }
     const TPxPixelFormat wf = Work->PixelFormat();
-    const bool alpha = Mask && !Mask->Full && Mask->Width() == w && Mask->Height() == h;
-    // 48-bit colour keeps its 16 bits a sample when asked for them and no alpha goes along.
-    const bool rgb16 = !grey1 && wf == px48RGB && bps == 16 && !alpha;
-    if (!grey1 && wf != px24RGB && !rgb16)
+    const bool maskFits = Mask && Mask->Width() == w && Mask->Height() == h;
+    const bool alpha = maskFits && !Mask->Full;
+    // An alpha channel of 16 bits (a deep picture read as stored) is written
+    // with its own samples.
+    const TPxBitmap *deepAlpha = Bitmap.HasAlphaChannel() && Bitmap.AlphaChannel().PixelFormat() == px16g &&
+                                         Bitmap.AlphaChannel().Width() == w && Bitmap.AlphaChannel().Height() == h
+                                     ? &Bitmap.AlphaChannel()
+                                     : nullptr;
+    // 48-bit colour keeps its 16 bits a sample when asked for them, with its
+    // alpha when that is of 16 bits too.
+    const bool rgb16 = !grey1 && wf == px48RGB && bps == 16 && !alpha && !deepAlpha;
+    const bool rgba16 = !grey1 && wf == px48RGB && bps == 16 && deepAlpha;
+    // Grey with alpha asked for: grey samples and the alpha channel there is.
+    const bool greyAlpha = Params.SamplesPerPixel == 2 && (wf == px8g || wf == px16g) && (maskFits || deepAlpha);
+    const bool grey16 = greyAlpha && wf == px16g && bps == 16;
+    if (!grey1 && wf != px24RGB && !rgb16 && !rgba16 && !greyAlpha)
         Convert(px24RGB);
     else if (grey1 && wf != px1g && wf != px8p && wf != px8g && wf != px16g && wf != px24RGB)
         Convert(px24RGB);
@@ -211,7 +223,7 @@ void PngWriteStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, c
     TWriteSetup Setup;
     Setup.W = png_uint_32(w);
     Setup.H = png_uint_32(h);
-    enum { kGrey1, kPalette1, kPalette, kPaletteAlpha, kGrey, kRGB, kRGBA, kRGB16 } Kind = kRGB;
+    enum { kGrey1, kPalette1, kPalette, kPaletteAlpha, kGrey, kRGB, kRGBA, kRGB16, kGreyAlpha, kRGBA16 } Kind = kRGB;
     std::unique_ptr<TPxQuantizer> Q;
     std::vector<TPxRGB> QPal(256);
     if (grey1 && bilevel) {
@@ -223,9 +235,15 @@ void PngWriteStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, c
                 Setup.Palette[i] = png_color{Two[i].r, Two[i].g, Two[i].b};
             Setup.PaletteCount = 2;
         }
+    } else if (greyAlpha) {
+        Kind = kGreyAlpha;
+        Setup.Depth = grey16 ? 16 : 8;
+        Setup.ColorType = PNG_COLOR_TYPE_GRAY_ALPHA;
     } else if (grey1) {
         Setup.ColorType = PNG_COLOR_TYPE_PALETTE;
         Setup.Depth = bps;
+        if (alpha && bps < 8)
+            Setup.Depth = bps = 8;
         if (alpha) {
             Kind = kPaletteAlpha;
             Setup.Depth = 8;
@@ -237,8 +255,11 @@ void PngWriteStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, c
                 Setup.Palette[i] = png_color{QPal[size_t(i - 1)].r, QPal[size_t(i - 1)].g, QPal[size_t(i - 1)].b};
             Setup.TransCount = 1;
         } else {
-            Q = std::make_unique<TPxQuantizer>(*Work, QPal.data(), 256);
-            if (Q->Grey()) {
+            // Fewer bits than 8 hold that many colours or levels.
+            const int n = bps < 8 ? 1 << bps : 256;
+            Q = std::make_unique<TPxQuantizer>(*Work, QPal.data(), n);
+            // A palette of few entries stays a palette: its indexes are the picture.
+            if (Q->Grey() && !(Work->PixelFormat() == px8p && bps < 8)) {
                 Kind = kGrey;
                 Setup.ColorType = PNG_COLOR_TYPE_GRAY;
             } else {
@@ -246,8 +267,22 @@ void PngWriteStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, c
                 // sample are kept by grey pictures only.
                 Kind = kPalette;
                 Setup.Depth = std::min(bps, 8);
-                Setup.PaletteCount = 256;
-                for (int i = 0; i < 256; ++i)
+                if (Work->PixelFormat() == px8p && bps < 8) {
+                    // Indexes beyond the depth's reach make it 8 bits.
+                    for (int y = 0; y < h && Setup.Depth < 8; ++y) {
+                        const uint8_t *r = Work->ScanLine(y);
+                        for (int x = 0; x < w; ++x)
+                            if (r[x] >= n) {
+                                Setup.Depth = 8;
+                                break;
+                            }
+                    }
+                    if (Setup.Depth == 8) {
+                        Q = std::make_unique<TPxQuantizer>(*Work, QPal.data(), 256);
+                    }
+                }
+                Setup.PaletteCount = Setup.Depth < 8 ? 1 << Setup.Depth : 256;
+                for (int i = 0; i < Setup.PaletteCount; ++i)
                     Setup.Palette[i] = png_color{QPal[size_t(i)].r, QPal[size_t(i)].g, QPal[size_t(i)].b};
             }
         }
@@ -255,6 +290,10 @@ void PngWriteStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, c
         Kind = kRGB16;
         Setup.Depth = 16;
         Setup.ColorType = PNG_COLOR_TYPE_RGB;
+    } else if (rgba16) {
+        Kind = kRGBA16;
+        Setup.Depth = 16;
+        Setup.ColorType = PNG_COLOR_TYPE_RGB_ALPHA;
     } else {
         Kind = alpha ? kRGBA : kRGB;
         Setup.Depth = 8;
@@ -292,11 +331,18 @@ void PngWriteStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, c
         Setup.Back.gray = png_uint_16(Setup.Depth == 16 ? v * 257 : v);
         break;
     }
-    default:
-        Setup.Back.red = png_uint_16(Kind == kRGB16 ? bg.r * 257 : bg.r);
-        Setup.Back.green = png_uint_16(Kind == kRGB16 ? bg.g * 257 : bg.g);
-        Setup.Back.blue = png_uint_16(Kind == kRGB16 ? bg.b * 257 : bg.b);
+    case kGreyAlpha: {
+        const int v = PxRGBToGray(bg);
+        Setup.Back.gray = png_uint_16(Setup.Depth == 16 ? v * 257 : v);
         break;
+    }
+    default: {
+        const bool Wide = Kind == kRGB16 || Kind == kRGBA16;
+        Setup.Back.red = png_uint_16(Wide ? bg.r * 257 : bg.r);
+        Setup.Back.green = png_uint_16(Wide ? bg.g * 257 : bg.g);
+        Setup.Back.blue = png_uint_16(Wide ? bg.b * 257 : bg.b);
+        break;
+    }
     }
 
     std::vector<png_text> Texts;
@@ -385,8 +431,20 @@ void PngWriteStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, c
     case kRGB: rowBytes = size_t(w) * 3; break;
     case kRGB16: rowBytes = size_t(w) * 6; break;
     case kRGBA: rowBytes = size_t(w) * 4; break;
-    default: rowBytes = size_t(w) * size_t(std::max(1, Setup.Depth / 8)); break;
+    case kRGBA16: rowBytes = size_t(w) * 8; break;
+    case kGreyAlpha: rowBytes = size_t(w) * 2 * size_t(Setup.Depth / 8); break;
+    default: rowBytes = Setup.Depth < 8 ? (size_t(w) * size_t(Setup.Depth) + 7) / 8
+                                        : size_t(w) * size_t(std::max(1, Setup.Depth / 8));
+        break;
     }
+    // Samples of fewer bits than 8 are packed, the first the highest bits.
+    std::vector<int> Small(Setup.Depth < 8 ? size_t(w) : 0);
+    auto PackSmall = [&](uint8_t *Out) {
+        std::fill(Out, Out + rowBytes, uint8_t(0));
+        const int d = Setup.Depth, perByte = 8 / d;
+        for (int x = 0; x < w; ++x)
+            Out[x / perByte] |= uint8_t(Small[size_t(x)] << (8 - d - (x % perByte) * d));
+    };
     std::vector<uint8_t> Row(rowBytes + 4, 0);
     const int passes = std::max(1, Setup.Passes);
     const std::vector<TPxRGB> &WorkPal = Work->Palette();
@@ -404,7 +462,16 @@ void PngWriteStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, c
             if (Progress.Aborted())
                 break;
             const uint8_t *src = Work->ScanLine(y);
-            const uint8_t *m = alpha ? Mask->ScanLine(y) : nullptr;
+            const uint8_t *m = alpha || (maskFits && Kind == kGreyAlpha) ? Mask->ScanLine(y) : nullptr;
+            const uint8_t *a16 = deepAlpha ? deepAlpha->ScanLine(y) : nullptr;
+            auto Alpha16 = [&](int X) -> unsigned {
+                if (a16) {
+                    uint16_t v;
+                    std::memcpy(&v, a16 + X * 2, 2);
+                    return v;
+                }
+                return m ? m[X] * 257u : 65535u;
+            };
             uint8_t *out = Row.data();
             switch (Kind) {
             case kGrey1:
@@ -417,6 +484,35 @@ void PngWriteStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, c
                     PutGrey16(out + i * 2, v);
                 }
                 break;
+            case kRGBA16:
+                for (int x = 0; x < w; ++x) {
+                    for (int c = 0; c < 3; ++c) {
+                        uint16_t v;
+                        std::memcpy(&v, src + (x * 3 + c) * 2, 2);
+                        PutGrey16(out + x * 8 + c * 2, v);
+                    }
+                    PutGrey16(out + x * 8 + 6, Alpha16(x));
+                }
+                break;
+            case kGreyAlpha:
+                for (int x = 0; x < w; ++x) {
+                    unsigned v;
+                    if (Work->PixelFormat() == px16g) {
+                        uint16_t s16;
+                        std::memcpy(&s16, src + x * 2, 2);
+                        v = s16;
+                    } else {
+                        v = src[x] * 257u;
+                    }
+                    if (Setup.Depth == 16) {
+                        PutGrey16(out + x * 4, v);
+                        PutGrey16(out + x * 4 + 2, Alpha16(x));
+                    } else {
+                        out[x * 2] = uint8_t(v >> 8);
+                        out[x * 2 + 1] = uint8_t(Alpha16(x) >> 8);
+                    }
+                }
+                break;
             case kRGBA:
                 for (int x = 0; x < w; ++x) {
                     out[x * 4] = src[x * 3];
@@ -426,8 +522,15 @@ void PngWriteStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, c
                 }
                 break;
             case kPalette:
-                for (int x = 0; x < w; ++x)
-                    out[x] = Work->PixelFormat() == px8p ? src[x] : uint8_t(Q->NearestIndex(PixelColour(*Work, src, x)));
+                for (int x = 0; x < w; ++x) {
+                    const int k = Work->PixelFormat() == px8p ? src[x] : Q->NearestIndex(PixelColour(*Work, src, x));
+                    if (Setup.Depth < 8)
+                        Small[size_t(x)] = std::clamp(k, 0, Setup.PaletteCount - 1);
+                    else
+                        out[x] = uint8_t(k);
+                }
+                if (Setup.Depth < 8)
+                    PackSmall(out);
                 break;
             case kPaletteAlpha:
                 for (int x = 0; x < w; ++x) {
@@ -448,17 +551,24 @@ void PngWriteStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, c
                         PutGrey16(out + x * 2, s16);
                         continue;
                     }
+                    // A level 0..255, or the quantizer's index, which is the
+                    // level in the written depth.
+                    bool Level = true;
                     if (Work->PixelFormat() == px8g)
                         v = src[x];
                     else if (Work->PixelFormat() == px8p || Work->PixelFormat() == px16g)
                         v = PixelColour(*Work, src, x).r;
                     else
-                        v = unsigned(std::clamp(Q->NearestIndex(PixelColour(*Work, src, x)), 0, 255));
+                        v = unsigned(std::clamp(Q->NearestIndex(PixelColour(*Work, src, x)), 0, 255)), Level = false;
                     if (Setup.Depth == 16)
                         PutGrey16(out + x * 2, v * 257);
+                    else if (Setup.Depth < 8)
+                        Small[size_t(x)] = Level ? int((v * ((1u << Setup.Depth) - 1) + 127) / 255) : int(v);
                     else
                         out[x] = uint8_t(v);
                 }
+                if (Setup.Depth < 8)
+                    PackSmall(out);
                 break;
             }
             if (!PngCall(S.Png, S.Info, CallWriteRow, out))

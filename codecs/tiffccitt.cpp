@@ -310,7 +310,7 @@ void PaintLine(uint8_t *Row, const TCcittRefLine &Line, int Width)
 }
 
 // One one-dimensional row as changing elements; returns the bit position after it.
-int64_t Decode1D(TCcittRefLine &Line, const TBitReader &in, int64_t StartBit, int Width)
+int64_t Decode1D(TCcittRefLine &Line, const TBitReader &in, int64_t StartBit, int Width, bool *Damaged)
 {
     Line.clear();
     TLineWriter out{Line, Width};
@@ -324,6 +324,9 @@ int64_t Decode1D(TCcittRefLine &Line, const TBitReader &in, int64_t StartBit, in
         }
         const TLookup code = LookupRun(in, b, out.Colour());
         if (code.Index < 0) {
+            // No code after the row began: damage, passed one bit at a time.
+            if (b != s && Damaged)
+                *Damaged = true;
             ++b;
             ++s;
             continue;
@@ -352,22 +355,23 @@ int64_t Decode1D(TCcittRefLine &Line, const TBitReader &in, int64_t StartBit, in
 } // namespace
 
 int64_t CcittDecodeRow1D(uint8_t *OutRow, const uint8_t *Input, int64_t InputSize, int FillOrder,
-                         int64_t StartBit, int Width)
+                         int64_t StartBit, int Width, bool *Damaged)
 {
     TCcittRefLine line;
-    const int64_t b = Decode1D(line, TBitReader{Input, InputSize, FillOrder}, StartBit, Width);
+    const int64_t b = Decode1D(line, TBitReader{Input, InputSize, FillOrder}, StartBit, Width, Damaged);
     PaintLine(OutRow, line, Width);
     return b;
 }
 
-int64_t CcittDecodeRowMH(uint8_t *OutRow, const uint8_t *Input, int64_t InputSize, int FillOrder, int Width)
+int64_t CcittDecodeRowMH(uint8_t *OutRow, const uint8_t *Input, int64_t InputSize, int FillOrder, int Width,
+                         bool *Damaged)
 {
-    const int64_t bits = CcittDecodeRow1D(OutRow, Input, InputSize, FillOrder, 0, Width);
+    const int64_t bits = CcittDecodeRow1D(OutRow, Input, InputSize, FillOrder, 0, Width, Damaged);
     return std::min<int64_t>((bits + 7) / 8, std::max<int64_t>(InputSize, 0));
 }
 
 int64_t CcittDecodeRow2D(uint8_t *OutRow, const uint8_t *Input, int64_t InputSize, bool EolFill, int FillOrder,
-                         int64_t StartBit, TCcittRefLine &RefLine, int Width)
+                         int64_t StartBit, TCcittRefLine &RefLine, int Width, bool *Damaged)
 {
     const TBitReader in{Input, InputSize, FillOrder};
     const TRunTable *runs = Codes().Runs;
@@ -419,6 +423,8 @@ int64_t CcittDecodeRow2D(uint8_t *OutRow, const uint8_t *Input, int64_t InputSiz
                     }
                     const TLookup code = LookupRun(in, b, c);
                     if (code.Index < 0) {
+                        if (Damaged)
+                            *Damaged = true;
                         ++b; // no code here: resynchronise one bit on
                         continue;
                     }
@@ -475,7 +481,7 @@ int64_t CcittDecodeRow2D(uint8_t *OutRow, const uint8_t *Input, int64_t InputSiz
                 const int tag = in.Bit(b);
                 ++b;
                 if (tag == 1 && b <= total) {
-                    b = Decode1D(line, in, b, Width);
+                    b = Decode1D(line, in, b, Width, Damaged);
                     a0 = Width;
                     break;
                 }
@@ -485,7 +491,9 @@ int64_t CcittDecodeRow2D(uint8_t *OutRow, const uint8_t *Input, int64_t InputSiz
                 break;
             }
         }
-        // mdZeros without EOL fill handling: its 12 bits are skipped
+        // mdZeros without EOL fill handling: no code, its 12 bits are skipped
+        if (mode == mdZeros && Damaged)
+            *Damaged = true;
     }
     if (a0 < Width && b >= total)
         out.SetColour(std::max<int64_t>(a0, 0), 0); // input ended inside the row: the rest stays white

@@ -20,12 +20,14 @@
 
 // One modified Huffman row from bit 0 of Input. Returns the bytes used,
 // rounded up to whole bytes.
-int64_t CcittDecodeRowMH(uint8_t *OutRow, const uint8_t *Input, int64_t InputSize, int FillOrder, int Width);
+// Damaged, when given, is set where the row held bits that are no code.
+int64_t CcittDecodeRowMH(uint8_t *OutRow, const uint8_t *Input, int64_t InputSize, int FillOrder, int Width,
+                         bool *Damaged = nullptr);
 
 // One one-dimensional row from StartBit (EOLs before the row are skipped).
 // Returns the bit position after the row.
 int64_t CcittDecodeRow1D(uint8_t *OutRow, const uint8_t *Input, int64_t InputSize, int FillOrder,
-                         int64_t StartBit, int Width);
+                         int64_t StartBit, int Width, bool *Damaged = nullptr);
 
 // The reference line of two-dimensional decoding: the positions of its
 // changing elements in order, the first a change from white to black, the
@@ -38,7 +40,7 @@ using TCcittRefLine = std::vector<int32_t>;
 // an EOL. An EOL at StartBit is followed by the tag bit (1: the row is coded
 // one-dimensionally). Returns the bit position after the row.
 int64_t CcittDecodeRow2D(uint8_t *OutRow, const uint8_t *Input, int64_t InputSize, bool EolFill, int FillOrder,
-                         int64_t StartBit, TCcittRefLine &RefLine, int Width);
+                         int64_t StartBit, TCcittRefLine &RefLine, int Width, bool *Damaged = nullptr);
 
 // Per-strip state of the Group 3 and Group 4 encoders, owned by the writer.
 // The finishing call (Row nullptr) writes the last byte and resets it.

@@ -1124,7 +1124,12 @@ int ReadTiff(TPxReadRequest &R)
     const bool ParamsOnly = R.ParamsOnly;
     // Offsets count from the start of the TIFF data, also after a stream header.
     TiffDecodeImage(R.Bitmap, S, Pages, false, ParamsOnly, true, Mask, ParamsOnly, R.Progress, R.Params);
-    if (Mask && !R.Bitmap.IsEmpty() && Mask->Width() == R.Bitmap.Width() && Mask->Height() == R.Bitmap.Height()) {
+    // A 16-bit alpha channel the decoder filled itself stays as it is.
+    const bool DeepAlpha = R.Bitmap.HasAlphaChannel() && R.Bitmap.AlphaChannel().PixelFormat() == px16g;
+    if (DeepAlpha && !(Mask && !Mask->Full))
+        R.Bitmap.RemoveAlphaChannel();
+    if (Mask && !DeepAlpha && !R.Bitmap.IsEmpty() && Mask->Width() == R.Bitmap.Width() &&
+        Mask->Height() == R.Bitmap.Height()) {
         auto A = std::make_unique<TPxBitmap>(Mask->Width(), Mask->Height(), px8g);
         for (int y = 0; y < Mask->Height(); ++y)
             std::memcpy(A->ScanLine(y), Mask->ScanLine(y), size_t(Mask->Width()));

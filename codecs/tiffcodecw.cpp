@@ -535,6 +535,17 @@ void BuildRow(const TPxBitmap &B, int y, const TEncoder &E, int d, TIOParamsVals
             Row[i] = uint8_t(~s[i]);
         return;
     case px48RGB:
+        if (E.Alpha) {
+            // Colour words, then the 16-bit alpha channel's.
+            const auto *c = reinterpret_cast<const uint16_t *>(s);
+            const auto *a = reinterpret_cast<const uint16_t *>(const_cast<TPxBitmap &>(B).AlphaChannel().ScanLine(y));
+            auto *o = reinterpret_cast<uint8_t *>(Row.data());
+            for (int x = 0; x < w; ++x) {
+                std::memcpy(o + size_t(x) * 8, c + size_t(x) * 3, 6);
+                std::memcpy(o + size_t(x) * 8 + 6, a + x, 2);
+            }
+            return;
+        }
         std::memcpy(Row.data(), s, size_t(w) * 6);
         return;
     default:
@@ -581,12 +592,11 @@ void BuildRow(const TPxBitmap &B, int y, const TEncoder &E, int d, TIOParamsVals
     uint8_t *o = Row.data();
     for (int x = 0; x < w; ++x) {
         if (d == 4 && a) {
-            // Extra samples say associated alpha: the colours go out premultiplied.
-            const unsigned A = a[x];
-            *o++ = uint8_t((s[3 * x + 2] * A + 127) / 255);
-            *o++ = uint8_t((s[3 * x + 1] * A + 127) / 255);
-            *o++ = uint8_t((s[3 * x] * A + 127) / 255);
-            *o++ = uint8_t(A);
+            // Extra samples say unassociated alpha: the colours go out as held.
+            *o++ = s[3 * x + 2];
+            *o++ = s[3 * x + 1];
+            *o++ = s[3 * x];
+            *o++ = a[x];
             continue;
         }
         *o++ = s[3 * x + 2];
@@ -671,13 +681,17 @@ void WriteStrips(TStream &S, int64_t Base, const TPxBitmap &B, TEncoder &E, TCod
             E.Alpha = true;
         }
     }
+    // 48-bit colour with a 16-bit alpha channel (samples as stored) keeps it.
+    if (B.PixelFormat() == px48RGB && B.HasAlphaChannel() && CompressionKeepsAlpha(E.Compression) &&
+        const_cast<TPxBitmap &>(B).AlphaChannel().PixelFormat() == px16g)
+        E.Alpha = true;
     int64_t RowLen;
     switch (B.PixelFormat()) {
     case px1g: RowLen = (int64_t(w) + 7) / 8; break;
     case px8p: case px8g: RowLen = w; break;
     case px16g: RowLen = int64_t(w) * 2; break;
     case pxCMYK: RowLen = int64_t(w) * 4; break;
-    case px48RGB: RowLen = int64_t(w) * 6; break;
+    case px48RGB: RowLen = int64_t(w) * (E.Alpha ? 8 : 6); break;
     default:
         RowLen = (E.State == 1 || E.State == 3) ? (int64_t(w) * E.Bits + 7) / 8 : int64_t(w) * d;
         break;
@@ -1118,7 +1132,7 @@ int TiffEncodeImage(TStream &Stream, bool InsertPage, const TPxBitmap *Bitmap, T
         case px8g: Bps = {8}; break;
         case px16g: Bps = {16}; break;
         case pxCMYK: Bps = {8, 8, 8, 8}; break;
-        case px48RGB: Bps = {16, 16, 16}; break;
+        case px48RGB: Bps = E.Alpha ? std::vector<uint32_t>{16, 16, 16, 16} : std::vector<uint32_t>{16, 16, 16}; break;
         default:
             if (E.State == 1 || E.State == 3)
                 Bps = {uint32_t(P.BitsPerSample)};
@@ -1171,7 +1185,7 @@ int TiffEncodeImage(TStream &Stream, bool InsertPage, const TPxBitmap *Bitmap, T
     if (W) {
         Tags.Short(277, uint32_t(d));
         if (E.Alpha)
-            Tags.Shorts(338, {1});
+            Tags.Shorts(338, {2});
         if (E.Compression == 5 && E.Predictor == 2)
             Tags.Short(317, 2);
         if (E.Compression == 3)

@@ -98,12 +98,13 @@ public:
     }
 
     // Whether a row handed out was completed with zeros: the block's data
-    // ended before its rows did (fax codings are not judged).
+    // ended before its rows did (fax codings are not judged so); or the data
+    // was damaged: bits that are no fax code, a PackBits run past its row.
     bool Short() const
     {
         if (FV.Compression == tcLzw)
             return FLzw && FV.LzwDecompress == TiffLzwDecodeRow && TiffLzwRowPadded(FLzw);
-        return FShort;
+        return FShort || FDamaged;
     }
 
     // The next row (RowLen bytes, writable), or null when it cannot be decoded.
@@ -127,19 +128,19 @@ public:
         }
         case tcCcittRle: {
             const int64_t at = std::min(FPos, FSize);
-            FPos += CcittDecodeRowMH(row, FData + at, FSize - at, fill, FWidth);
+            FPos += CcittDecodeRowMH(row, FData + at, FSize - at, fill, FWidth, &FDamaged);
             if (at >= FSize)
                 FPos = FSize;
             break;
         }
         case tcCcittFax3:
             if (FV.T4Options & 1)
-                FBit = CcittDecodeRow2D(row, FData, FSize, true, fill, FBit, FRef, FWidth);
+                FBit = CcittDecodeRow2D(row, FData, FSize, true, fill, FBit, FRef, FWidth, &FDamaged);
             else
-                FBit = CcittDecodeRow1D(row, FData, FSize, fill, FBit, FWidth);
+                FBit = CcittDecodeRow1D(row, FData, FSize, fill, FBit, FWidth, &FDamaged);
             break;
         case tcCcittFax4:
-            FBit = CcittDecodeRow2D(row, FData, FSize, (FV.T4Options & 4) != 0, fill, FBit, FRef, FWidth);
+            FBit = CcittDecodeRow2D(row, FData, FSize, (FV.T4Options & 4) != 0, fill, FBit, FRef, FWidth, &FDamaged);
             break;
         case tcLzw: {
             if (!FV.LzwDecompress)
@@ -180,6 +181,8 @@ private:
         while (out < FRowLen && FPos < FSize) {
             const int n = int8_t(InByte(FPos++));
             if (n >= 0) {
+                if (out + n + 1 > FRowLen)
+                    FDamaged = true;
                 for (int k = 0; k <= n && FPos < FSize; ++k) {
                     const uint8_t b = InByte(FPos++);
                     if (out < FRowLen)
@@ -189,6 +192,9 @@ private:
                 if (FPos >= FSize)
                     break;
                 const uint8_t b = InByte(FPos++);
+                // A run past its row is damage: what fits is kept.
+                if (out + 1 - n > FRowLen)
+                    FDamaged = true;
                 for (int k = 0; k < 1 - n && out < FRowLen; ++k)
                     Row[out++] = b;
             }
@@ -230,6 +236,7 @@ private:
     std::vector<uint8_t> FRow, FInflated;
     int64_t FInflatedGot = 0;
     bool FShort = false;
+    bool FDamaged = false; // codes that are none, runs past their row
     TCcittRefLine FRef; // empty: all white at the start of a strip
     int64_t FPos = 0;
     int64_t FBit = 0;
@@ -465,6 +472,12 @@ void TPixelDecoder::ConvertRow(const uint8_t *U, int Count, int Col, int Y)
             for (int i = 0; i < maskCount; ++i)
                 mask[i] = uint8_t(Get16(U + (int64_t(i) * FS + 3) * 2, le) >> 8);
             FMask->Full = false;
+        }
+        // Samples as stored keep their alpha's 16 bits too.
+        if (alpha && fmt == px48RGB && FBmp.HasAlphaChannel() && FBmp.AlphaChannel().PixelFormat() == px16g) {
+            auto *a = reinterpret_cast<uint16_t *>(FBmp.AlphaChannel().ScanLine(Y)) + Col;
+            for (int i = 0; i < Count; ++i)
+                a[i] = Get16(U + (int64_t(i) * FS + 3) * 2, le);
         }
         return;
     }
@@ -911,7 +924,7 @@ TPxPixelFormat ChoosePixelFormat(const TTIFFVars &V, const TIOParamsVals &Params
         return pxCMYK;
     if (b == 16 && s == 4 && p == 5)
         return pxCMYK;
-    if (b == 16 && s == 3 && p == 2)
+    if (b == 16 && (s == 3 || s == 4) && p == 2)
         return px48RGB;
     return px24RGB;
 }
@@ -1053,6 +1066,12 @@ void TiffDecodePixels(TTIFFVars &Vars, TPxBitmap &Bitmap, TStream &Stream, int64
         } catch (const Exception &) {
             Progress.Abort();
             return;
+        }
+        if (fmt == px48RGB && s == 4 && AlphaMask) {
+            TPxBitmap &A = Bitmap.AlphaChannel();
+            A.Allocate(w, h, px16g);
+            for (int y = 0; y < h; ++y)
+                std::memset(A.ScanLine(y), 0xFF, size_t(A.Rowlen()));
         }
         if (fmt == px8p) {
             const int n = Vars.ColorMap.empty() ? 256 : std::min<int>(int(Vars.ColorMap.size()), 256);

@@ -1699,11 +1699,16 @@ int LoadStoredSamples(std::unique_ptr<TPixKitIO> &IO, const QString &Source, con
     }
     if (SourceCode != 0) {
         const TIOParamsVals &P = Loaded->Params();
-        const TPxBitmap &Px = *Loaded->PxBitmap();
+        TPxBitmap &Px = *Loaded->PxBitmap();
         const TPxPixelFormat F = Px.PixelFormat();
+        const int TargetCode = FileTypeCodeOf(Target);
+        // A 16-bit alpha channel goes where its writer keeps it (PNG, TIFF of
+        // colour); elsewhere the pixel path writes or refuses the picture.
+        const bool DeepAlpha = Px.HasAlphaChannel() && Px.AlphaChannel().PixelFormat() == px16g;
         if (Loaded->Aborting || Px.IsEmpty() || P.DataIncomplete || P.ImageCount > 1 ||
             (P.BitsPerSample > 8 && F != px16g && F != px48RGB) ||
-            (SourceCode == 4 && !Px.HasAlphaChannel() && PngHasTransparency(Source)))
+            (SourceCode == 4 && !Px.HasAlphaChannel() && PngHasTransparency(Source)) ||
+            (DeepAlpha && TargetCode != 4 && !(TargetCode == 7 && F == px48RGB)))
             SourceCode = 0;
     }
     if (SourceCode == 0)
@@ -1773,10 +1778,17 @@ int WriteStoredSamples(const QString &Source, const QString &Target, int Kind, i
             Px.CopyToTBitmap(Shown);
         FollowWrittenSoftware(P, Shown);
     }
+    // Grey with alpha goes into another type as colour with alpha, which
+    // its writers keep.
+    if (!SameType && Px.HasAlphaChannel() && (F == px8g || F == px16g)) {
+        Px.AlphaChannel().SetPixelFormat(px8g);
+        Px.SetPixelFormat(px24RGB);
+    }
     // Into its own type the picture keeps the samples it was read with
-    // (a 4-bit palette stays one); into another it is written as it is held.
-    if (!SameType || (TargetCode == 4 && F == px24RGB && P.SamplesPerPixel == 1 && P.BitsPerSample < 8))
-        StoredSampleDepth(P, F, TargetCode);
+    // (a 4-bit palette stays one, grey with alpha stays so); into another
+    // it is written as it is held.
+    if (!SameType)
+        StoredSampleDepth(P, Px.PixelFormat(), TargetCode);
     if (TargetCode == 4) {
         P.PngCompression = Option >= 1 ? std::min(Option, 9) : 7;
         P.PngFilter = 5;

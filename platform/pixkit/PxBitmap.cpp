@@ -734,6 +734,9 @@ TPxBitmap &TPxBitmap::AlphaChannel()
 
 void TPxBitmap::RemoveAlphaChannel(bool Merge, const TPxRGB &BackColour)
 {
+    // A 16-bit channel blends by its high bytes.
+    if (Merge && FAlpha && FAlpha->FFormat != px8g)
+        FAlpha->SetPixelFormat(px8g);
     if (!FAlpha)
         return;
     if (Merge && !IsEmpty()) {
@@ -960,6 +963,14 @@ TPxRGB FromTColor(TColor c)
 
 void TPxBitmap::CopyToTBitmap(TBitmap &Bitmap) const
 {
+    if (FAlpha && FAlpha->FFormat != px8g) {
+        // A deeper alpha channel goes by its high bytes.
+        TPxBitmap Narrow;
+        Narrow.Assign(*this);
+        Narrow.FAlpha->SetPixelFormat(px8g);
+        Narrow.CopyToTBitmap(Bitmap);
+        return;
+    }
     TPixelFormat target = pf24bit;
     if (FAlpha)
         target = pf32bit;

@@ -265,7 +265,9 @@ void PxOrientBitmap(TPxBitmap &Bitmap, TPxMask *Mask, int Orientation)
     if (Bitmap.HasAlphaChannel()) {
         TPxBitmap &a = Bitmap.AlphaChannel();
         TPxBitmap &b = out.AlphaChannel();
-        Reorient(Orientation, w, h, 8, [&](int y) -> const uint8_t * { return a.ScanLine(y); },
+        if (a.PixelFormat() != b.PixelFormat())
+            b.Allocate(out.Width(), out.Height(), a.PixelFormat());
+        Reorient(Orientation, w, h, a.BitCount(), [&](int y) -> const uint8_t * { return a.ScanLine(y); },
                  [&](int y) { return b.ScanLine(y); });
         out.Full = Bitmap.Full;
     }

@@ -103,7 +103,8 @@ TEST(Png, NativeFormats)
         const char *File;
         TPxPixelFormat Format;
     } Cases[] = {{"basn0g08.png", px8g}, {"basn0g16.png", px16g}, {"basn3p08.png", px8p},
-                 {"basn3p04.png", px24RGB}, {"basn3p01.png", px24RGB}, {"basn0g01.png", px1g}};
+                 {"basn3p04.png", px8p}, {"basn3p01.png", px8p}, {"basn0g01.png", px1g},
+                 {"basn0g02.png", px8g}, {"basn0g04.png", px8g}};
     for (const Case &c : Cases) {
         SCOPED_TRACE(c.File);
         TIOParamsVals P;
@@ -139,7 +140,7 @@ TEST(Png, WriterRoundTripsEveryKind)
         {"colour", 3, 8, false, false, 2, 8},      {"colour-il", 3, 8, false, true, 2, 8},
         {"rgba", 3, 8, true, false, 6, 8},         {"rgba-il", 3, 8, true, true, 6, 8},
         {"palette", 1, 8, false, false, 3, 8},     {"palette-il", 1, 8, false, true, 3, 8},
-        {"palette4", 1, 4, false, false, 3, 8},    {"palette-alpha", 1, 8, true, false, 3, 8},
+        {"palette4", 1, 4, false, false, 3, 4},    {"palette-alpha", 1, 8, true, false, 3, 8},
         {"grey", 1, 8, false, false, 0, 8},        {"grey16", 1, 16, false, false, 0, 16},
         {"bilevel", 1, 1, false, false, 0, 1},     {"two-colours", 1, 1, false, false, 3, 1},
     };
@@ -161,6 +162,8 @@ TEST(Png, WriterRoundTripsEveryKind)
             B.SetPixelFormat(px1g);
         } else if (n == "two-colours") {
             FillCycle(B, 37, 21, {TPxRGB{200, 0, 0}, TPxRGB{0, 0, 200}, TPxRGB{0, 0, 200}});
+        } else if (n == "palette4") { // as many colours as 4 bits index
+            FillCycle(B, 40, 30, std::vector<TPxRGB>(Few.begin(), Few.begin() + 16));
         } else {
             FillCycle(B, 40, 30, Few);
         }
@@ -175,7 +178,7 @@ TEST(Png, WriterRoundTripsEveryKind)
         EXPECT_EQ(IhdrDepth(D), c.Depth);
         EXPECT_EQ(D[28], c.Interlaced ? 1 : 0);
         if (c.Bps == 4) {
-            EXPECT_EQ(W.BitsPerSample, 8);
+            EXPECT_EQ(W.BitsPerSample, 4);
         }
         if (c.Type == 0) {
             EXPECT_FALSE(HasChunk(D, "PLTE"));

@@ -197,8 +197,8 @@ TEST(TiffWrite, PaletteGreyAlphaAndParameterAdjustments)
     }
     {
         // Partly transparent alpha, uncompressed, LZW, PackBits and Deflate
-        // (both codes): four samples and extra samples 1, the alpha as
-        // libtiff reads it.
+        // (both codes): four samples and extra samples 2 (unassociated, the
+        // colours as held), the alpha as libtiff reads it.
         TPxBitmap A;
         GradientPicture(A, 16, 16);
         TPxBitmap &Alpha = A.AlphaChannel();
@@ -216,7 +216,7 @@ TEST(TiffWrite, PaletteGreyAlphaAndParameterAdjustments)
             EXPECT_EQ(D.Get(277, 0), 4);
             EXPECT_FALSE(D.Has(317)); // no predictor with an alpha channel
             EXPECT_EQ(D.Values[258].size(), 4u);
-            EXPECT_EQ(D.Get(338, 0), 1);
+            EXPECT_EQ(D.Get(338, 0), 2);
             const QString Name = Tmp.filePath(QStringLiteral("a%1.tif").arg(Compression));
             tifftest::WriteFile(Name, File);
             int w = 0, h = 0;

@@ -794,7 +794,7 @@ TEST(WriterTable, Png)
         {"one-bit", Depth(1, 1), F::Bilevel},
         {"one-sample", Depth(8, 1), F::Pal256, A::Binary},
         {"one-sample-16", Depth(16, 1), F::Pal256, A::Binary},
-        {"two-bits", Depth(2, 1), F::Pal256, A::Binary},
+        {"two-bits", Depth(2, 1), F::Pal4, A::Binary},
         {"two-samples", Depth(8, 2), F::Full, A::Full},
     };
     RunTable("png", Rows, {ImageMagick(), Checker("pngcheck", "pngcheck", {"-q"})});

@@ -638,3 +638,123 @@ TEST_F(PictureTurn, PlainDeepMapsKeepTheirSixteenBits)
         EXPECT_EQ(PixelsDiffering(Source, 1, F, Path("expected.tif")), "0");
     }
 }
+
+// Forms a turn keeps: 2- and 4-bit grey and palette PNGs, grey with alpha
+// and 16-bit pictures with alpha (PNG and TIFF). Each road (the turn in
+// place, a window's turn saved as its own type, the conversion to the other
+// of PNG and TIFF) writes the form an outside reader finds in the source, and
+// its samples, alpha among them, turned.
+TEST_F(PictureTurn, TurnsKeepSmallAndAlphaForms)
+{
+    const QStringList Plasma{"-size", "64x48", "-seed", "3", "plasma:fractal", "-blur", "0x1"};
+    const QStringList Alpha{"(", "-size", "64x48", "gradient:", ")", "-compose", "CopyOpacity", "-composite"};
+    const QStringList Grey{"-colorspace", "Gray"};
+    const struct {
+        const char *Name;
+        QStringList Make;
+        const char *Form;  // pngcheck's words, or tiffinfo's bits and samples
+        const char *Other; // the other type's form after a conversion
+    } Sources[] = {
+        {"grey2.png", Plasma + Grey + QStringList{"-depth", "2", "-define", "png:bit-depth=2", "-define",
+                                                 "png:color-type=0"},
+         "2-bit grayscale", "8 1 min-is-black"},
+        {"grey4.png", Plasma + Grey + QStringList{"-depth", "4", "-define", "png:bit-depth=4", "-define",
+                                                 "png:color-type=0"},
+         "4-bit grayscale", "8 1 min-is-black"},
+        {"pal4.png", Plasma + QStringList{"-colors", "4", "-type", "Palette"}, "4-bit palette", "8 1 palette color (RGB from colormap)"},
+        {"ga8.png", Plasma + Grey + Alpha + QStringList{"-depth", "8", "-define", "png:color-type=4"},
+         "16-bit grayscale+alpha", "8 4 RGB color"},
+        {"ga16.png", Plasma + Grey + Alpha + QStringList{"-depth", "16", "-define", "png:color-type=4"},
+         "32-bit grayscale+alpha", ""},
+        {"rgba16.png", Plasma + Alpha + QStringList{"-depth", "16", "-define", "png:color-type=6"},
+         "64-bit RGB+alpha", "16 4 RGB color"},
+        {"rgba16.tif", Plasma + Alpha + QStringList{"-depth", "16", "-compress", "LZW"}, "16 4 RGB color",
+         "64-bit RGB+alpha"},
+    };
+    const auto Form = [](const QString &File) {
+        const TStoredFacts F = ReadStoredFacts(File);
+        return F.Samples;
+    };
+    for (const auto &S : Sources) {
+        SCOPED_TRACE(S.Name);
+        const QString Name = QString::fromLatin1(S.Name);
+        const QString Suffix = QFileInfo(Name).suffix();
+        const QString Source = Path("source-" + Name);
+        MakeStoredSource({S.Name, S.Make}, Source);
+        ASSERT_EQ(Form(Source), S.Form);
+        const QString Deep = Output("identify", {"-format", "%z", Source}).trimmed();
+
+        // Turned in place.
+        const QString F = Path(Name);
+        ASSERT_TRUE(QFile::copy(Source, F));
+        ASSERT_TRUE(TurnPictureFile(F, F, 3)) << LastSaveFailure().toStdString();
+        EXPECT_EQ(Form(F), S.Form);
+        EXPECT_EQ(Output("identify", {"-format", "%z", F}).trimmed(), Deep);
+        EXPECT_EQ(PixelsDiffering(Source, 3, F, Path("expected.miff")), "0");
+
+        // A window's turn of what it shows, saved as its own type.
+        TBitmap Shown;
+        int Index = 0, Count = 0;
+        ASSERT_TRUE(LoadPictureFrameKeepAlpha(Shown, Source, Index, Count, 1));
+        TurnBitmapByKind(Shown, 1);
+        const QString Saved = Path("saved." + Suffix);
+        ASSERT_TRUE(SavePictureFile(Shown, Saved, QualityLevelToSetting(Saved, 3), Source, 5, 0, 0, true))
+            << LastSaveFailure().toStdString();
+        EXPECT_EQ(Form(Saved), S.Form);
+        EXPECT_EQ(PixelsDiffering(Source, 1, Saved, Path("expected.miff")), "0");
+
+        // Converted to the other type, unturned.
+        if (QString(S.Other).isEmpty())
+            continue;
+        const QString Other = Path(Suffix == "png" ? "other.tif" : "other.png");
+        ASSERT_EQ(SaveSourcePicture(Source, Other, 0, -1, false, true), 1) << LastSaveFailure().toStdString();
+        EXPECT_EQ(Form(Other), S.Other);
+        EXPECT_EQ(PixelsDiffering(Source, 0, Other, Path("expected.miff")), "0");
+    }
+}
+
+// Fax and PackBits data that is damaged (bits that are no code, a run past
+// its row) loads marked cut, as every other reader's damage does: the turn in
+// place refuses to replace it with the reader's guess.
+TEST_F(PictureTurn, DamagedFaxAndPackBitsDataIsCut)
+{
+    const QStringList Page{"-size", "200x100", "pattern:checkerboard", "-monochrome"};
+    const struct {
+        const char *Name;
+        QStringList Make;
+        QByteArray Damage; // written 40 bytes into the first strip, or at its start
+        int At;
+    } Sources[] = {
+        {"g3.tif", Page + QStringList{"-compress", "Fax"}, QByteArray(24, 0), 40},
+        {"g4.tif", Page + QStringList{"-compress", "Group4"}, QByteArray(24, 0), 40},
+        {"packbits.tif", QStringList{"-size", "64x48", "-seed", "3", "plasma:fractal", "-compress", "RLE"},
+         QByteArray("\x81\x00\x81\x00", 4), 0},
+    };
+    for (const auto &S : Sources) {
+        SCOPED_TRACE(S.Name);
+        const QString F = Path(QString::fromLatin1(S.Name));
+        ASSERT_EQ(QProcess::execute("convert", QStringList(S.Make) << F), 0);
+        TBitmap Whole;
+        ASSERT_TRUE(LoadPictureFile(Whole, F, 1));
+        EXPECT_FALSE(Whole.LoadFacts.Incomplete);
+        // Zeros over a stretch of the data: no fax code but an EOL is so
+        // long; two PackBits runs of 128 bytes go past a 192-byte row.
+        const QString Strip = Match(Output("tiffinfo", {"-s", F}), R"(Strips:\s*\n\s*0: \[\s*(\d+),)");
+        ASSERT_GT(Strip.toLongLong(), 0);
+        const qint64 At = Strip.toLongLong() + S.At;
+        QFile File(F);
+        ASSERT_TRUE(File.open(QIODevice::ReadWrite));
+        File.seek(At);
+        File.write(S.Damage);
+        File.close();
+        TBitmap Damaged;
+        LoadPictureFile(Damaged, F, 1);
+        EXPECT_TRUE(Damaged.LoadFacts.Incomplete);
+        const QByteArray Before = [&] { QFile R(F); R.open(QIODevice::ReadOnly); return R.readAll(); }();
+        EXPECT_FALSE(TurnPictureFile(F, F, 3));
+        EXPECT_EQ(LastSaveFailure(), QString::fromUtf8("图片文件不完整"));
+        QFile R(F);
+        ASSERT_TRUE(R.open(QIODevice::ReadOnly));
+        EXPECT_EQ(R.readAll(), Before);
+    }
+}
