@@ -64,8 +64,10 @@ bool RenameOverReservation(const QByteArray &Src, const QByteArray &Dst, const s
     ::close(Fd);
     const auto Ours = [&] {
         struct stat Now;
+        // Through FUSE an inode number lasts only while the kernel holds it.
         return Known && ::lstat(Dst.constData(), &Now) == 0 && S_ISREG(Now.st_mode) && Now.st_size == 0 &&
-               Now.st_dev == Reserved.st_dev && Now.st_ino == Reserved.st_ino;
+               Now.st_dev == Reserved.st_dev &&
+               (Now.st_ino == Reserved.st_ino || LooseFileStamps(quint64(Now.st_dev)));
     };
     int Error = 0;
     if (!Ours())
