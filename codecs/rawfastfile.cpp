@@ -6,7 +6,9 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <QFile>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 std::recursive_mutex RawStdioLock;
@@ -47,7 +49,11 @@ TFastFile::TFastFile(const std::string &FileName, int &ErrorCode, uint32_t Mode)
     }
     if (FCreate)
         Flags = (Flags & ~O_ACCMODE) | O_RDWR | O_CREAT | O_TRUNC;
-    FHandle = ::open(FileName.c_str(), Flags, 0666);
+    // A file read takes regular files only, and the file a load holds when it holds one.
+    if ((Flags & O_ACCMODE) == O_RDONLY)
+        FHandle = OpenHeldOrByMode(QFile::decodeName(FileName.c_str()), fmOpenRead | fmShareDenyNone, FPositional);
+    else
+        FHandle = ::open(FileName.c_str(), Flags, 0666);
     if (FHandle < 0) {
         ErrorCode = errno ? errno : EIO;
         FError = ErrorCode;
@@ -78,6 +84,10 @@ int64_t TFastFile::GetSize()
         return FMemorySize;
     if (FHandle < 0)
         return 0;
+    if (FPositional) {
+        struct stat St;
+        return ::fstat(FHandle, &St) == 0 ? int64_t(St.st_size) : 0;
+    }
     off_t End = ::lseek(FHandle, 0, SEEK_END);
     ::lseek(FHandle, FPhysPos, SEEK_SET);
     return End < 0 ? 0 : End;
@@ -100,7 +110,9 @@ int64_t TFastFile::PhysRead(void *Buffer, int64_t Count)
     int64_t Done = 0;
     FError = 0;
     while (Done < Count) {
-        ssize_t Got = ::read(FHandle, static_cast<uint8_t *>(Buffer) + Done, size_t(Count - Done));
+        ssize_t Got = FPositional ? ::pread(FHandle, static_cast<uint8_t *>(Buffer) + Done, size_t(Count - Done),
+                                            off_t(FPhysPos + Done))
+                                  : ::read(FHandle, static_cast<uint8_t *>(Buffer) + Done, size_t(Count - Done));
         if (Got < 0 && errno == EINTR)
             continue;
         if (Got < 0) {
@@ -160,7 +172,7 @@ bool TFastFile::PhysSeek(int64_t Position)
         FPhysPos = Position;
         return true;
     }
-    if (FHandle < 0 || ::lseek(FHandle, Position, SEEK_SET) < 0)
+    if (FHandle < 0 || Position < 0 || (!FPositional && ::lseek(FHandle, Position, SEEK_SET) < 0))
         return false;
     FPhysPos = Position;
     return true;

@@ -117,6 +117,8 @@ private:
     bool FCreate = false;
     bool FOpen = false;
     int FHandle = -1;
+    // Read by position: the handle is a held source's, its offset shared.
+    bool FPositional = false;
     // Memory mode: the bytes (grown geometrically), their size, and the view.
     std::unique_ptr<std::vector<uint8_t>> FMemory;
     int64_t FMemorySize = 0;

@@ -20,7 +20,6 @@
 #include "platform/files/TempFiles.h"
 #include "platform/pixkit/PxBitmap.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QLocale>
 
@@ -49,9 +48,9 @@ thread_local const std::atomic<bool> *LoadCancel = nullptr;
 
 bool LoadCancelled() { return LoadCancel && LoadCancel->load(std::memory_order_relaxed); }
 
-// The first bytes of the file a load reads, taken with one open and kept on
-// the load's thread while it runs: the route, a PNG's head and a GIF's
-// signature come from them, not from opening the file again.
+// The file a load reads, opened once and held on the load's thread while it
+// runs (every file stream of its name reads that one opened file), and its
+// first bytes: the route, a PNG's head and a GIF's signature come from them.
 struct TFileHead {
     QString FileName;
     QByteArray Bytes;
@@ -60,38 +59,32 @@ struct TFileHead {
 constexpr int FileHeadSize = 4096;
 thread_local const TFileHead *LoadHead = nullptr;
 
-TFileHead ReadFileHead(const QString &FileName, int Count)
+TFileHead ReadFileHead(const TFileSource &Source, int Count)
 {
     TFileHead Head;
-    Head.FileName = FileName;
-    try {
-        TWideFileStream Stream(FileName, ReadDenyNone);
-        Head.Bytes.resize(Count);
-        int64_t Got = 0;
-        while (Got < Count) {
-            const int64_t Step = Stream.Read(Head.Bytes.data() + Got, Count - Got);
-            if (Step <= 0)
-                break;
-            Got += Step;
-        }
-        Head.Bytes.resize(int(Got));
-        Head.Whole = Got < Count;
-    } catch (...) {
-        Head.Bytes.clear();
-        Head.Whole = true;
+    Head.FileName = Source.FileName();
+    Head.Bytes.resize(Count);
+    int64_t Got = 0;
+    while (Got < Count) {
+        const int64_t Step = Source.ReadAt(Got, Head.Bytes.data() + Got, Count - Got);
+        if (Step <= 0)
+            break;
+        Got += Step;
     }
+    Head.Bytes.resize(int(Got));
+    Head.Whole = Got < Count;
     return Head;
 }
 
-// Keeps the head of FileName for the scope's life; inside a scope on the
-// same file it keeps that one.
+// Holds FileName opened and its head for the scope's life; inside a scope on
+// the same file it keeps that one.
 class THeadScope {
 public:
-    explicit THeadScope(const QString &FileName)
+    explicit THeadScope(const QString &FileName) : Source(FileName)
     {
         if (LoadHead && LoadHead->FileName == FileName)
             return;
-        Head = ReadFileHead(FileName, FileHeadSize);
+        Head = ReadFileHead(*Source.Source(), FileHeadSize);
         Saved = LoadHead;
         LoadHead = &Head;
         Own = true;
@@ -105,6 +98,7 @@ public:
     THeadScope &operator=(const THeadScope &) = delete;
 
 private:
+    TFileSourceScope Source;
     TFileHead Head;
     const TFileHead *Saved = nullptr;
     bool Own = false;
@@ -119,9 +113,10 @@ const TFileHead *KeptHead(const QString &FileName)
 // The first Count bytes of FileName (fewer when it is shorter).
 QByteArray FileHeadBytes(const QString &FileName, int Count)
 {
-    if (const TFileHead *Head = KeptHead(FileName); Head && (Head->Whole || Head->Bytes.size() >= Count))
+    if (const TFileHead *Head = KeptHead(FileName))
         return Head->Bytes.left(Count);
-    return ReadFileHead(FileName, Count).Bytes;
+    THeadScope Scope(FileName);
+    return KeptHead(FileName)->Bytes.left(Count);
 }
 
 bool HasPicture(const TBitmap &Bitmap) { return Bitmap.Width() > 0 && Bitmap.Height() > 0; }
@@ -458,11 +453,25 @@ struct TPngHead {
 // The signature and IHDR read from F; with WithTransparency also whether its
 // colour type has alpha or a tRNS chunk comes before the first IDAT. RanOut
 // is set when F ended before the walk over the chunks did.
-TPngHead ParsePngHead(QIODevice &F, bool WithTransparency, bool &RanOut)
+QByteArray ReadStreamBytes(TStream &F, int Count)
+{
+    QByteArray Bytes(Count, Qt::Uninitialized);
+    int64_t Got = 0;
+    while (Got < Count) {
+        const int64_t Step = F.Read(Bytes.data() + Got, Count - Got);
+        if (Step <= 0)
+            break;
+        Got += Step;
+    }
+    Bytes.resize(int(Got));
+    return Bytes;
+}
+
+TPngHead ParsePngHead(TStream &F, bool WithTransparency, bool &RanOut)
 {
     TPngHead Head;
     RanOut = false;
-    const QByteArray Bytes = F.read(WithTransparency ? 33 : 24);
+    const QByteArray Bytes = ReadStreamBytes(F, WithTransparency ? 33 : 24);
     if (Bytes.size() < 24 || !Bytes.startsWith("\x89PNG\r\n\x1a\n") || Bytes.mid(12, 4) != "IHDR")
         return Head;
     Head.Png = true;
@@ -477,7 +486,7 @@ TPngHead ParsePngHead(QIODevice &F, bool WithTransparency, bool &RanOut)
         return Head;
     }
     for (int Chunks = 0; Chunks < 1000; ++Chunks) {
-        const QByteArray Chunk = F.read(8);
+        const QByteArray Chunk = ReadStreamBytes(F, 8);
         if (Chunk.size() < 8) {
             RanOut = true;
             break;
@@ -489,12 +498,12 @@ TPngHead ParsePngHead(QIODevice &F, bool WithTransparency, bool &RanOut)
         }
         if (Type == "IDAT" || Type == "IEND")
             break;
-        const qint64 Next = F.pos() + qint64(PngBE32(Chunk, 0)) + 4;
-        if (Next >= F.size() && !F.isSequential()) {
+        const int64_t Next = F.GetPosition() + int64_t(PngBE32(Chunk, 0)) + 4;
+        if (Next >= F.GetSize()) {
             RanOut = true;
             break;
         }
-        if (!F.seek(Next))
+        if (F.Seek(Next, TSeekOrigin::soBeginning) != Next)
             break;
     }
     return Head;
@@ -504,18 +513,20 @@ TPngHead ParsePngHead(QIODevice &F, bool WithTransparency, bool &RanOut)
 TPngHead ReadPngHead(const QString &FileName, bool WithTransparency)
 {
     bool RanOut = false;
-    if (const TFileHead *Kept = KeptHead(FileName)) {
-        QByteArray Bytes = Kept->Bytes;
-        QBuffer Buffer(&Bytes);
-        Buffer.open(QIODevice::ReadOnly);
+    THeadScope Scope(FileName);
+    const TFileHead *Kept = KeptHead(FileName);
+    {
+        TCustomMemoryStream Buffer(Kept->Bytes.constData(), Kept->Bytes.size());
         const TPngHead Head = ParsePngHead(Buffer, WithTransparency, RanOut);
         if (!RanOut || Kept->Whole)
             return Head;
     }
-    QFile F(FileName);
-    if (!F.open(QIODevice::ReadOnly))
+    try {
+        TWideFileStream F(FileName, ReadDenyNone);
+        return ParsePngHead(F, WithTransparency, RanOut);
+    } catch (...) {
         return TPngHead();
-    return ParsePngHead(F, WithTransparency, RanOut);
+    }
 }
 
 void NotePngContent(const QString &FileName, TLoadFacts &Facts)
@@ -612,9 +623,10 @@ void NoteMissingComponent(const QString &FileName, TLoadFacts &Facts)
 {
     const bool Archive = FileTypeCodeOf(FileName) == 29;
     // A device, pipe or socket under the name is named as such, whatever its name says.
-    const int Fd = OpenFileByMode(FileName, fmOpenRead | fmShareDenyNone);
-    if (Fd < 0) {
-        if (errno == ENotRegularFile)
+    THeadScope Scope(FileName);
+    const std::shared_ptr<const TFileSource> Source = HeldFileSource(FileName);
+    if (Source->Handle() < 0) {
+        if (Source->Error() == ENotRegularFile)
             Facts.Refusal = (Archive ? QStringLiteral("无法读取压缩包：") : QStringLiteral("无法读取图片：")) +
                             FileErrorText(ENotRegularFile);
         else if (Archive)
@@ -623,18 +635,16 @@ void NoteMissingComponent(const QString &FileName, TLoadFacts &Facts)
     }
     // An archive's pictures are read through the archive library.
     if (Archive) {
-        ::close(Fd);
         Facts.Refusal = ArchiveLibraryMissing();
         return;
     }
     try {
-        THandleStream Stream(Fd);
+        TWideFileStream Stream(FileName, ReadDenyNone);
         const int Format = FindStreamFormat(Stream);
         if (Format == fcWmf || Format == fcEmf)
             Facts.Refusal = MetafileLibraryMissing(Format == fcEmf);
     } catch (...) {
     }
-    ::close(Fd);
 }
 
 void NoteFullSize(const QString &FileName, TLoadFacts &Facts)
@@ -681,6 +691,7 @@ QString PictureLoadFailureText(const TLoadFacts &Facts)
 
 QString PictureSizeRefusal(const QString &FileName)
 {
+    THeadScope Head(FileName);
     TLoadFacts Facts;
     NoteFullSize(FileName, Facts);
     if (!Facts.Refusal.isEmpty())
@@ -829,6 +840,7 @@ bool LoadPictureFileCancellable(TBitmap &Bitmap, const QString &FileName, const 
 bool LoadPngForBox(TBitmap &Bitmap, const QString &FileName, int BoxWidth, int BoxHeight, int &Width, int &Height,
                    const std::atomic<bool> *Cancel)
 {
+    THeadScope Head(FileName);
     Width = Height = 0;
     Bitmap.Assign(nullptr);
     TLoadFacts Facts;
@@ -929,6 +941,7 @@ QRect FitSizeRect(int Width, int Height, int BoxWidth, int BoxHeight)
 
 bool LoadExifThumbnail(TBitmap &Bitmap, const QString &FileName, int &Width, int &Height)
 {
+    THeadScope Head(FileName);
     try {
         TPixKitIO IO;
         ReadJpegParams(IO, FileName);
@@ -1053,6 +1066,7 @@ bool LoadThumbnailPicture(TBitmap &Bitmap, const QString &FileName, int BoxWidth
 
 bool LoadPictureWithAlpha(TBitmap &Bitmap, const QString &FileName)
 {
+    THeadScope Head(FileName);
     const int Code = FileTypeCodeOf(FileName);
     bool Ok = false;
     try {
@@ -1104,6 +1118,7 @@ bool LoadPictureWithAlpha(TBitmap &Bitmap, const QString &FileName)
 
 bool PngHasTransparency(const QString &FileName)
 {
+    THeadScope Head(FileName);
     return ReadPngHead(FileName, true).Transparent;
 }
 
@@ -1117,6 +1132,7 @@ bool ReadPngHeader(const QString &FileName, int &Width, int &Height, bool &Trans
 
 bool FileHasDeepSamples(const QString &FileName)
 {
+    THeadScope Head(FileName);
     try {
         TPixKitIO IO;
         IO.ReadParamsFromFile(FileName);
@@ -1296,6 +1312,7 @@ bool LoadPictureFrameKeepAlpha(TBitmap &Bitmap, const QString &FileName, int &Fr
 
 bool FileHasTransparency(const QString &FileName)
 {
+    THeadScope Head(FileName);
     const int Code = FileTypeCodeOf(FileName);
     if (Code == 4)
         return PngHasTransparency(FileName);
@@ -1308,8 +1325,7 @@ bool FileHasTransparency(const QString &FileName)
 
 bool ReadGifScreenSize(const QString &FileName, int &Width, int &Height)
 {
-    QFile F(FileName);
-    const QByteArray Head = F.open(QIODevice::ReadOnly) ? F.read(10) : QByteArray();
+    const QByteArray Head = FileHeadBytes(FileName, 10);
     if (Head.size() < 10 || !Head.startsWith("GIF8"))
         return false;
     Width = uint8_t(Head[6]) | (uint8_t(Head[7]) << 8);
@@ -1319,6 +1335,7 @@ bool ReadGifScreenSize(const QString &FileName, int &Width, int &Height)
 
 int GetGifFrameCount(const QString &FileName)
 {
+    THeadScope Head(FileName);
     if (FileTypeCodeOf(FileName) != 2)
         return 0;
     try {
@@ -1328,6 +1345,19 @@ int GetGifFrameCount(const QString &FileName)
     } catch (...) {
         return 0;
     }
+}
+
+QIODevice *OpenPictureDevice(const QString &FileName, QObject *Parent)
+{
+    auto *File = new QFile(Parent);
+    int Handle = -1;
+    if (const std::shared_ptr<const TFileSource> Held = HeldFileSource(FileName))
+        Handle = Held->Duplicate();
+    else
+        Handle = OpenFileByMode(FileName, fmOpenRead | fmShareDenyNone);
+    if (Handle >= 0 && !File->open(Handle, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+        ::close(Handle);
+    return File;
 }
 
 bool GetShownPictureDimensions(const QString &FileName, int &Width, int &Height)
@@ -1358,10 +1388,15 @@ bool GetPictureDimensions(const QString &FileName, int &Width, int &Height)
     return true;
 }
 
-bool IsFourChannelJpeg(const QString &FileName) { return IjlGetJpegColor(FileName) == jccFourChannel; }
+bool IsFourChannelJpeg(const QString &FileName)
+{
+    THeadScope Head(FileName);
+    return IjlGetJpegColor(FileName) == jccFourChannel;
+}
 
 int GetJpegQuality(const QString &FileName)
 {
+    THeadScope Head(FileName);
     if (FileTypeCodeOf(FileName) != 3)
         return 90;
     try {
@@ -1375,6 +1410,7 @@ int GetJpegQuality(const QString &FileName)
 
 void GetPictureMetadata(const QString &FileName, TStringList &Lines, AnsiString &Summary)
 {
+    THeadScope Head(FileName);
     Lines.Clear();
     Summary.clear();
     const int Code = FileTypeCodeOf(FileName);
@@ -1396,6 +1432,7 @@ void GetPictureMetadata(const QString &FileName, TStringList &Lines, AnsiString 
 
 void GetPictureMetadata(const QString &FileName, QStringList &Lines, QString &Summary)
 {
+    THeadScope Head(FileName);
     Lines.clear();
     Summary.clear();
     const int Code = FileTypeCodeOf(FileName);
@@ -1430,6 +1467,7 @@ void GetPictureMetadata(const QString &FileName, QStringList &Lines, QString &Su
 
 bool HasExifData(const QString &FileName)
 {
+    THeadScope Head(FileName);
     const int Code = FileTypeCodeOf(FileName);
     try {
         if (IsRawCode(Code))

@@ -17,6 +17,7 @@
 #include "platform/rtl/AnsiString.h"
 #include "platform/rtl/StringList.h"
 
+#include <QIODevice>
 #include <QRect>
 #include <atomic>
 #include <QString>
@@ -123,6 +124,12 @@ bool FileHasTransparency(const QString &FileName);
 // A picture file with more than 8 bits a sample (a 16-bit PNG, TIFF, PNM or
 // Photoshop picture); pictures load with 8 bits a sample.
 bool FileHasDeepSamples(const QString &FileName);
+
+// A device reading FileName for a reader that wants one (an animation player):
+// the file a load holds on this thread when it holds it (TFileSourceScope),
+// else the regular file opened now; an unopened device when neither opens.
+// Owned by Parent.
+QIODevice *OpenPictureDevice(const QString &FileName, QObject *Parent);
 
 // ---- information ----
 

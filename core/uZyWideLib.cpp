@@ -91,8 +91,9 @@ bool PathExists(const QString &Path)
 } // namespace
 
 TWideFileStream::TWideFileStream(const QString &FileName, uint16_t Mode)
-    : THandleStream(OpenFileByMode(FileName, Mode))
+    : THandleStream(-1)
 {
+    FHandle = OpenHeldOrByMode(FileName, Mode, FPositional);
     if (FHandle < 0)
         throw ERangeError(QStringLiteral("Cannot create file %1").arg(FileName));
 }

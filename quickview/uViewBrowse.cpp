@@ -270,6 +270,10 @@ void TfmView::StartLoader()
                 R->Flash = true;
                 R->Ok = true;
             } else if (!R->File.isEmpty()) {
+                // One open of the file gives the picture, its facts and its size.
+                TFileSourceScope Source(R->File);
+                int64_t Size = 0, Modified = 0;
+                R->Size = Source.Source()->Stat(Size, Modified) ? Size : -1;
                 if (Fitted) {
                     R->Ok = LoadPictureFitted(R->Bitmap, R->File, Box.width(), Box.height(), R->FrameIndex,
                                               R->FrameCount, R->Width, R->Height);
@@ -281,8 +285,10 @@ void TfmView::StartLoader()
                 R->Facts = R->Bitmap->LoadFacts;
             }
             // A device or pipe has no size to show.
-            const QFileInfo Info(R->File);
-            R->Size = R->File.isEmpty() ? 0 : Info.isFile() ? Info.size() : -1;
+            if (R->File.isEmpty() || FileTypeCodeOf(R->File) == 28) {
+                const QFileInfo Info(R->File);
+                R->Size = R->File.isEmpty() ? 0 : Info.isFile() ? Info.size() : -1;
+            }
         } catch (...) {
             return Cancel ? nullptr : Failed();
         }

@@ -94,6 +94,8 @@ bool LoadExifThumbnail(TBitmap &Bitmap, const QString &FileName)
 bool LoadPictureFitted(TBitmap &Bitmap, const QString &FileName, int BoxWidth, int BoxHeight, int &FrameIndex,
                        int &FrameCount, int &Width, int &Height, const std::atomic<bool> *Cancel)
 {
+    // Every step below reads the one opened file.
+    TFileSourceScope Source(FileName);
     const int Code = TypeCodeOf(FileName);
     if (Code == 4 && LoadRouteCode(FileName) == 4) {
         // Only the reduced copy is ever held, whatever the picture's size.

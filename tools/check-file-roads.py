@@ -67,7 +67,7 @@ ALLOWED = {
     ('browser/OvixServices.cpp', 'load of its own', 'StartSkin.LoadFromFile('),
     # GIF playback: the animation player reads the frames of the file shown.
     ('browser/uMainWeb.cpp', 'load of its own', 'Gif.LoadFromFile(FrameImageView1->FileName)'),
-    ('viewer/uViewWeb.cpp', 'load of its own', 'Gif.LoadFromFile(GifMovie->fileName())'),
+    ('viewer/uViewWeb.cpp', 'load of its own', 'Gif.LoadFromFile(MyViewContent.ViewInfo.FileName)'),
     ('quickview/uViewBrowse.cpp', 'load of its own', 'Gif->LoadFromFile(FileName)'),
 }
 

@@ -25,6 +25,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMovie>
+#include <optional>
 #include <QPixmap>
 #include <QApplication>
 #include <QGuiApplication>
@@ -121,7 +122,10 @@ bool TfmView::LoadReducedFirst(const QString &FileName, int &SourceWidth, int &S
     // The whole picture is made on a thread while the window answers; it is then taken
     // over as it is, never copied. A step to another picture or the window's end
     // cancels it and waits for it, so the window outlives the thread.
-    FFullThread = std::thread([this, FileName, Generation, KeepAlpha, Cancel = FFullCancel] {
+    // The whole picture is read from the file the reduced one came from.
+    FFullThread = std::thread([this, FileName, Generation, KeepAlpha, Cancel = FFullCancel,
+                               Held = HeldFileSource(FileName)] {
+        TFileSourceScope Source(Held);
         auto Full = std::make_shared<std::unique_ptr<TBitmap>>(std::make_unique<TBitmap>());
         QSize Refused;
         if (!LoadPictureFileCancellable(**Full, FileName, *Cancel, KeepAlpha)) {
@@ -253,6 +257,15 @@ void TfmView::SetBrowsedFiles(const QStringList &Files)
 
 bool TfmView::ReadFileInfo(const QString &FileName)
 {
+    // The file a load holds tells its own size and date.
+    if (const std::shared_ptr<const TFileSource> Held = HeldFileSource(FileName)) {
+        int64_t Size = 0, Modified = 0;
+        if (!Held->Stat(Size, Modified))
+            return false;
+        MyViewContent.FileDateText = QDateTime::fromSecsSinceEpoch(Modified).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+        MyViewContent.FileSizeText = FormatSizeText(Size);
+        return true;
+    }
     const QFileInfo Info(FileName);
     if (!Info.exists() || !Info.isFile())
         return false;
@@ -374,6 +387,11 @@ void TfmView::LoadAndShowPicture(const QString &FileName, bool Direct)
         }
     }
 
+    // The file is opened once: the picture, its facts, its size and date and
+    // its animation are all read from that one opened file.
+    std::optional<TFileSourceScope> Source;
+    if (!Name.isEmpty())
+        Source.emplace(Name);
     bool Loaded = false;
     bool Movie = false;
     int SourceWidth = 0, SourceHeight = 0;
@@ -463,7 +481,8 @@ void TfmView::LoadAndShowPicture(const QString &FileName, bool Direct)
                 }
                 if (Type == FileTypeGif) {
                     // The animation runs in the plain image control.
-                    GifMovie = new QMovie(Name, QByteArray(), ImageGif);
+                    GifMovie = new QMovie(ImageGif);
+                    GifMovie->setDevice(OpenPictureDevice(Name, GifMovie));
                     // A screen over Qt's image allocation limit gives the movie no
                     // frame: the first frame stays shown still, and the note says why.
                     const bool Playable = GifMovie->isValid() && GifMovie->jumpToFrame(0) &&

@@ -504,7 +504,7 @@ void TfmView::CopyToQQClick()
     if (!ImageGif->isHidden() && GifMovie) {
         TGifPicture Gif;
         try {
-            Gif.LoadFromFile(GifMovie->fileName());
+            Gif.LoadFromFile(MyViewContent.ViewInfo.FileName);
         } catch (...) {
             return;
         }

@@ -196,12 +196,123 @@ int OpenFileByMode(const QString &FileName, uint16_t Mode)
     return Fd;
 }
 
+// ---- TFileSource ----
+
+namespace {
+
+int64_t ReadAtHandle(int Handle, int64_t Position, void *Buffer, int64_t Count)
+{
+    if (Count <= 0 || Handle < 0 || Position < 0)
+        return 0;
+    ssize_t N;
+    do
+        N = ::pread(Handle, Buffer, size_t(std::min(Count, MaxIoChunk)), off_t(Position));
+    while (N < 0 && errno == EINTR);
+    return N < 0 ? 0 : int64_t(N);
+}
+
+// The innermost source scope of this thread; each links to the one around it.
+thread_local const TFileSourceScope *InnermostSourceScope = nullptr;
+
+} // namespace
+
+TFileSource::TFileSource(const QString &FileName) : FFileName(FileName)
+{
+    FHandle = OpenFileByMode(FileName, fmOpenRead | fmShareDenyNone);
+    if (FHandle < 0)
+        FError = errno;
+}
+
+TFileSource::~TFileSource()
+{
+    if (FHandle >= 0)
+        ::close(FHandle);
+}
+
+int64_t TFileSource::ReadAt(int64_t Position, void *Buffer, int64_t Count) const
+{
+    return ReadAtHandle(FHandle, Position, Buffer, Count);
+}
+
+bool TFileSource::Stat(int64_t &Size, int64_t &ModifiedSecs) const
+{
+    struct stat St;
+    if (FHandle < 0 || ::fstat(FHandle, &St) != 0)
+        return false;
+    Size = int64_t(St.st_size);
+    ModifiedSecs = int64_t(St.st_mtime);
+    return true;
+}
+
+int TFileSource::Duplicate() const
+{
+    return FHandle < 0 ? -1 : ::fcntl(FHandle, F_DUPFD_CLOEXEC, 0);
+}
+
+TFileSourceScope::TFileSourceScope(const QString &FileName)
+{
+    FSource = HeldFileSource(FileName);
+    if (!FSource) {
+        FSource = std::make_shared<const TFileSource>(FileName);
+        Hold();
+    }
+}
+
+TFileSourceScope::TFileSourceScope(std::shared_ptr<const TFileSource> Source) : FSource(std::move(Source))
+{
+    if (FSource && HeldFileSource(FSource->FileName()) != FSource)
+        Hold();
+}
+
+void TFileSourceScope::Hold()
+{
+    FOuter = InnermostSourceScope;
+    InnermostSourceScope = this;
+    FOwn = true;
+}
+
+TFileSourceScope::~TFileSourceScope()
+{
+    if (FOwn)
+        InnermostSourceScope = FOuter;
+}
+
+std::shared_ptr<const TFileSource> HeldFileSource(const QString &FileName)
+{
+    for (const TFileSourceScope *Scope = InnermostSourceScope; Scope; Scope = Scope->Outer())
+        if (Scope->Source() && Scope->Source()->FileName() == FileName)
+            return Scope->Source();
+    return nullptr;
+}
+
+int OpenHeldOrByMode(const QString &FileName, uint16_t Mode, bool &Positional)
+{
+    Positional = false;
+    if (Mode != fmCreate && (Mode & 3) == fmOpenRead) {
+        if (const std::shared_ptr<const TFileSource> Held = HeldFileSource(FileName)) {
+            if (Held->Handle() < 0) {
+                errno = Held->Error();
+                return -1;
+            }
+            const int Fd = Held->Duplicate();
+            Positional = Fd >= 0;
+            return Fd;
+        }
+    }
+    return OpenFileByMode(FileName, Mode);
+}
+
 // ---- THandleStream ----
 
 int64_t THandleStream::Read(void *Buffer, int64_t Count)
 {
     if (Count <= 0 || FHandle < 0)
         return 0;
+    if (FPositional) {
+        const int64_t N = ReadAtHandle(FHandle, FPosition, Buffer, Count);
+        FPosition += N;
+        return N;
+    }
     ssize_t N;
     do
         N = ::read(FHandle, Buffer, size_t(std::min(Count, MaxIoChunk)));
@@ -211,7 +322,7 @@ int64_t THandleStream::Read(void *Buffer, int64_t Count)
 
 int64_t THandleStream::Write(const void *Buffer, int64_t Count)
 {
-    if (Count <= 0 || FHandle < 0)
+    if (Count <= 0 || FHandle < 0 || FPositional)
         return 0;
     auto *P = static_cast<const uint8_t *>(Buffer);
     int64_t Done = 0;
@@ -231,6 +342,20 @@ int64_t THandleStream::Write(const void *Buffer, int64_t Count)
 
 int64_t THandleStream::Seek(int64_t Offset, TSeekOrigin Origin)
 {
+    if (FPositional) {
+        int64_t Base = Origin == TSeekOrigin::soCurrent ? FPosition : 0;
+        if (Origin == TSeekOrigin::soEnd) {
+            struct stat St;
+            if (::fstat(FHandle, &St) != 0)
+                return -1;
+            Base = int64_t(St.st_size);
+        }
+        int64_t Target;
+        if (__builtin_add_overflow(Base, Offset, &Target) || Target < 0)
+            return -1;
+        FPosition = Target;
+        return FPosition;
+    }
     int Whence = SEEK_SET;
     if (Origin == TSeekOrigin::soCurrent)
         Whence = SEEK_CUR;
@@ -257,7 +382,7 @@ void THandleStream::SetSize(int64_t NewSize)
 TFileStream::TFileStream(const QString &AFileName, uint16_t Mode)
     : THandleStream(-1), FFileName(AFileName)
 {
-    FHandle = OpenFileByMode(AFileName, Mode);
+    FHandle = OpenHeldOrByMode(AFileName, Mode, FPositional);
     if (FHandle < 0) {
         const QString Reason = qt_error_string(errno);
         if (Mode == fmCreate)

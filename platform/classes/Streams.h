@@ -4,6 +4,7 @@
 #include <QString>
 #include <cerrno>
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -61,6 +62,67 @@ constexpr int ENotRegularFile = ENOSTR;
 // only, links to them included (ENotRegularFile). Sharing is advisory: see Streams.cpp.
 int OpenFileByMode(const QString &FileName, uint16_t Mode);
 
+// One file opened for reading (OpenFileByMode: a regular file, never waited on)
+// and held while a task reads it: a picture load's type sniff, head, reader,
+// counts and facts all read these bytes, whatever becomes of the name meanwhile.
+// Reads go by position, so any thread may read it at once.
+class TFileSource {
+public:
+    // Opened now; a name that did not open leaves Handle() -1 and Error() its errno.
+    explicit TFileSource(const QString &FileName);
+    ~TFileSource();
+    TFileSource(const TFileSource &) = delete;
+    TFileSource &operator=(const TFileSource &) = delete;
+
+    const QString &FileName() const { return FFileName; }
+    int Handle() const { return FHandle; }
+    int Error() const { return FError; }
+    // Up to Count bytes at Position; 0 at the end or on an error.
+    int64_t ReadAt(int64_t Position, void *Buffer, int64_t Count) const;
+    // The opened file's size and last change (seconds since 1970); false when it did not open.
+    bool Stat(int64_t &Size, int64_t &ModifiedSecs) const;
+    // A new descriptor of the opened file (close-on-exec; its offset is shared
+    // with every duplicate), -1 when it did not open.
+    int Duplicate() const;
+
+private:
+    QString FFileName;
+    int FHandle = -1;
+    int FError = 0;
+};
+
+// Holds a file source on this thread for the scope's life: while it is held,
+// every open for reading of its name on this thread (TFileStream and the file
+// streams built on OpenHeldOrByMode) reads the held source and opens nothing.
+// A scope of a name already held keeps the held source; scopes nest.
+class TFileSourceScope {
+public:
+    // The source held for FileName on this thread, or the file opened now.
+    explicit TFileSourceScope(const QString &FileName);
+    // Source held on this thread (a worker going on with a load begun elsewhere).
+    explicit TFileSourceScope(std::shared_ptr<const TFileSource> Source);
+    ~TFileSourceScope();
+    TFileSourceScope(const TFileSourceScope &) = delete;
+    TFileSourceScope &operator=(const TFileSourceScope &) = delete;
+
+    const std::shared_ptr<const TFileSource> &Source() const { return FSource; }
+    const TFileSourceScope *Outer() const { return FOuter; }
+
+private:
+    void Hold();
+    std::shared_ptr<const TFileSource> FSource;
+    const TFileSourceScope *FOuter = nullptr;
+    bool FOwn = false;
+};
+
+// The source a TFileSourceScope holds for FileName on this thread, or null.
+std::shared_ptr<const TFileSource> HeldFileSource(const QString &FileName);
+
+// OpenFileByMode; but an open for reading of a name held on this thread gives a
+// duplicate of the held descriptor (Positional set: it is read by position, as
+// its offset is shared), or -1 with the held open's errno.
+int OpenHeldOrByMode(const QString &FileName, uint16_t Mode, bool &Positional);
+
 // A stream over a POSIX file descriptor it does not own.
 class THandleStream : public TStream {
 public:
@@ -81,6 +143,10 @@ public:
 
 protected:
     int FHandle;
+    // Reads by position (pread) at FPosition and writes nothing: a duplicate of a
+    // held source's descriptor, whose offset other readers share.
+    bool FPositional = false;
+    int64_t FPosition = 0;
 };
 
 // A file opened by name; owns its descriptor. Raises EFCreateError "Cannot create file "%s". %s"

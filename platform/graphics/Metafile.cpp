@@ -422,10 +422,21 @@ QByteArray EmfToSvg(const QByteArray &Data, int Width, int Height)
 
 void TMetafile::LoadFromFile(const QString &FileName)
 {
-    QFile File(FileName);
-    if (!File.open(QIODevice::ReadOnly))
+    // A regular file only; during a load, the file the load holds.
+    QByteArray Bytes;
+    try {
+        TFileStream File(FileName, fmOpenRead | fmShareDenyNone);
+        const int64_t Size = File.GetSize();
+        if (Size < 0 || Size > int64_t(1) << 30)
+            throw EInvalidGraphic(QStringLiteral("Cannot open metafile %1").arg(FileName));
+        Bytes.resize(qsizetype(Size));
+        File.ReadBuffer(Bytes.data(), Size);
+    } catch (const EInvalidGraphic &) {
+        throw;
+    } catch (...) {
         throw EInvalidGraphic(QStringLiteral("Cannot open metafile %1").arg(FileName));
-    LoadFromBytes(File.readAll());
+    }
+    LoadFromBytes(Bytes);
 }
 
 QString MetafileLibraryMissing(bool Enhanced)
