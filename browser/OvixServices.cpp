@@ -64,6 +64,8 @@ void InstallSaving()
     SetSaveMessageHandler([](const QString &Text) { ShowInfoBox(Text); });
     // A read-only picture is written over only when the user agrees.
     SetSaveQuestionHandler([](const QString &Text) { return ConfirmOkCancel(Text) == QMessageBox::Ok; });
+    // A JPEG turn that would lose its partial edge blocks asks first.
+    SetJpegTurnQuestionHandler(AskJpegEdgeTurn);
 }
 
 // The online settings from "Ovix.ini" and the version the services are told.

@@ -950,8 +950,8 @@ void TfmMain::NRotate270Click(QObject *Sender)
                     int W = 0, H = 0;
                     if (File == FrameImageView1->FileName && GetShownPictureDimensions(File, W, H))
                         Panel_3->setText(QStringLiteral("%1x%2").arg(W).arg(H));
-                } else {
-                    Fail(File, LastSaveFailure());
+                } else if (!LastSaveFailure().isEmpty()) {
+                    Fail(File, LastSaveFailure()); // none when the user chose to leave the file
                 }
                 Step(3);
                 continue;

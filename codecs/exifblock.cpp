@@ -32,6 +32,7 @@ void ReadFields(TMemoryStream &M, TIOParamsVals &Params, TCodecProgress &Progres
 {
     // No owner: the directories' resolutions must not reach the owner's view.
     TIOParamsVals Temp;
+    Temp.TiffAutoOrient = false; // the fields as the block states them
     auto Bitmap = std::make_unique<TPxBitmap>();
     std::unique_ptr<TPxMask> Mask;
     int Pages = 0;
@@ -58,6 +59,7 @@ bool ExifBlockLoad(const uint8_t *Data, int64_t Size, TIOParamsVals &Params)
         Params.ExifSourceBlock.assign(Data + 6, Data + Size);
 
     TIOParamsVals Temp;
+    Temp.TiffAutoOrient = false; // turned by the main image's orientation below
     Temp.SetImageIndexAll(1);
     M.SetPosition(0);
     Abort = false;

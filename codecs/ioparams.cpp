@@ -1,6 +1,7 @@
 #include "codecs/ioparams.h"
 
 #include "codecs/pixkitio.h"
+#include "core/uZyGlobal.h"
 #include "processing/imageproc/resample.h"
 
 #include <algorithm>
@@ -125,6 +126,9 @@ TIOParamsVals::~TIOParamsVals() = default;
 void TIOParamsVals::ResetToDefaults()
 {
     static_cast<TIOParamsFields &>(*this) = TIOParamsFields{};
+    // A TIFF shows as its orientation tag says when the program turns photos
+    // by their orientation.
+    TiffAutoOrient = ExifRotate;
     if (FOwner) {
         if (const TPxBitmap *B = FOwner->PxBitmap()) {
             Width = B->Width();
@@ -160,6 +164,7 @@ void TIOParamsVals::ClearExif()
 void TIOParamsVals::ClearFileInfo()
 {
     DataIncomplete = false; // every read starts here; readers only ever set it
+    TiffJpegStrip.reset();
     IptcInfo.Clear();
     FImagingAnnot.reset();
     JpegMarkers.Clear();

@@ -219,6 +219,9 @@ struct TIOParamsFields : TIOExifFields {
     bool TiffAutoOrient = false;
     int TiffJpegQuality = 80;
     uint8_t TiffJpegColorSpace = 2;
+    // A JPEG datastream of the picture being written (its coefficients moved
+    // losslessly), written as its one strip in place of coding the bitmap.
+    std::shared_ptr<const std::vector<uint8_t>> TiffJpegStrip;
     int TiffZipCompression = 1;
     int TiffImageCount = 0;
     int TiffFillOrder = 1;

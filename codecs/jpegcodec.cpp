@@ -359,10 +359,6 @@ int64_t JpegDataLength(TStream &Stream)
     return std::min(R.Position() - Start, Left);
 }
 
-namespace {
-
-// The quality whose scaled standard luminance table (the encoder's scaling,
-// baseline values) lies closest to the file's first table; 0 without one.
 int EstimateJpegQuality(const jpeg_decompress_struct *Info)
 {
     static const int StdLuminance[DCTSIZE2] = {
@@ -389,8 +385,6 @@ int EstimateJpegQuality(const jpeg_decompress_struct *Info)
     }
     return Best;
 }
-
-} // namespace
 
 void JpegReadIccChunks(TStream &Stream, TIOParamsVals &Params)
 {

@@ -16,6 +16,7 @@
 
 #include <QRect>
 #include <cstdint>
+#include <vector>
 
 OVIX_DECLARE_EXCEPTION(EPxJpegException, Exception)
 
@@ -111,6 +112,37 @@ enum : int { jtwDone = 0, jtwFailed = 1, jtwCut = 2, jtwImperfect = 3 };
 // transform that would trim edge blocks jtwImperfect; both write nothing
 // and, like any failure (jtwFailed), set the abort flag.
 int JpegTransformWhole(TStream &Source, TStream &Dest, TCodecProgress &Progress, bool UpdateExif, int Transform);
+// JpegTransformWhole that trims the partial edge blocks a transform cannot
+// move (the picture loses them) in place of refusing; scan data that stops
+// before the picture does still gives jtwCut.
+int JpegTransformTrimmed(TStream &Source, TStream &Dest, TCodecProgress &Progress, bool UpdateExif, int Transform);
+
+// What the header of a datastream says (TablesStream read first, as the
+// decoder reads it): size, components, the colour space the library takes it
+// for (libjpeg's J_COLOR_SPACE), the first component's sampling factors and
+// the quality its first quantisation table matches (0 without one).
+struct TJpegLayout {
+    int Width = 0, Height = 0, Components = 0, ColorSpace = 0;
+    int HSamp = 1, VSamp = 1;
+    int Quality = 0;
+};
+bool JpegReadLayout(TStream &Stream, TStream *TablesStream, TJpegLayout &Layout);
+
+// One piece of a picture coded as several datastreams (a TIFF's JPEG strips
+// or tiles): its bytes and the place of its top-left pixel.
+struct TJpegPiece {
+    const uint8_t *Data = nullptr;
+    int64_t Size = 0;
+    int X = 0, Y = 0;
+};
+// Joins the pieces of a Width x Height picture into one datastream with the
+// same coefficients (nothing is decoded): every piece starts on a whole block
+// unit and, short of the picture's edge, ends on one; all pieces alike in
+// components, sampling factors and quantisation tables. Tables: the tables
+// of abbreviated pieces (may be null). False when the pieces do not join so
+// or their data is damaged or stops early; Dest then holds nothing usable.
+bool JpegJoinPieces(const std::vector<TJpegPiece> &Pieces, const uint8_t *Tables, int64_t TablesSize, int Width,
+                    int Height, TStream &Dest);
 
 // Registers the JPEG read and write routines with the dispatcher and the
 // probe with detection (framework start-up).

@@ -141,3 +141,7 @@ struct TJpegEncoder {
 // bounds the (reduced) picture it makes.
 void JpegCheckFrame(j_decompress_ptr Info, bool WholeFrame = true);
 
+
+// The quality whose scaled standard luminance table (the encoder's scaling,
+// baseline values) lies closest to the file's first table; 0 without one.
+int EstimateJpegQuality(const jpeg_decompress_struct *Info);

@@ -281,9 +281,11 @@ bool ScanStoppedEarly(const TJpegDecoder &D)
 }
 
 // JpegTransformStream; with Whole, a transform that would trim edge blocks
-// and scan data that stop early are refused before anything is written.
+// and scan data that stop early are refused before anything is written;
+// with Trim only the scan data that stop early.
 int TransformStream(TStream &Source, TStream &Dest, TCodecProgress &Progress, bool UpdateExif,
-                    const QRect &CropRect, int CopyMarkers, bool ToGrey, int Transform, bool Whole)
+                    const QRect &CropRect, int CopyMarkers, bool ToGrey, int Transform, bool Whole,
+                    bool Trim = false)
 {
     const int64_t Start = JpegFindStart(Source);
     if (Start < 0) {
@@ -324,7 +326,7 @@ int TransformStream(TStream &Source, TStream &Dest, TCodecProgress &Progress, bo
             RequestArrays(Src, Plan);
             SrcArrays = jpeg_read_coefficients(Src);
         });
-    if (Ok && !Refused && Whole && ScanStoppedEarly(*D))
+    if (Ok && !Refused && (Whole || Trim) && ScanStoppedEarly(*D))
         Refused = jtwCut;
     Ok = Ok && !Refused;
     if (Ok && !Progress.Aborted()) {
@@ -362,6 +364,169 @@ void JpegTransformStream(TStream &Source, TStream &Dest, TCodecProgress &Progres
 int JpegTransformWhole(TStream &Source, TStream &Dest, TCodecProgress &Progress, bool UpdateExif, int Transform)
 {
     return TransformStream(Source, Dest, Progress, UpdateExif, QRect(), jcmAll, false, Transform, true);
+}
+
+int JpegTransformTrimmed(TStream &Source, TStream &Dest, TCodecProgress &Progress, bool UpdateExif, int Transform)
+{
+    return TransformStream(Source, Dest, Progress, UpdateExif, QRect(), jcmAll, false, Transform, false, true);
+}
+
+bool JpegReadLayout(TStream &Stream, TStream *TablesStream, TJpegLayout &Layout)
+{
+    Layout = TJpegLayout();
+    std::atomic<bool> Abort{false};
+    auto D = std::make_unique<TJpegDecoder>(&Abort);
+    const j_decompress_ptr Src = &D->Info;
+    if (!D->Create())
+        return false;
+    bool Ok = true;
+    if (TablesStream) {
+        JpegStreamSource(Src, D->Src, *TablesStream);
+        Ok = JpegCall(D->Err, [Src] { jpeg_read_header(Src, FALSE); });
+    }
+    if (!Ok)
+        return false;
+    JpegStreamSource(Src, D->Src, Stream);
+    Ok = JpegCall(D->Err, [Src] {
+        jpeg_read_header(Src, TRUE);
+        JpegCheckFrame(Src, false);
+    });
+    if (!Ok || Src->num_components < 1)
+        return false;
+    Layout.Width = int(Src->image_width);
+    Layout.Height = int(Src->image_height);
+    Layout.Components = Src->num_components;
+    Layout.ColorSpace = int(Src->jpeg_color_space);
+    Layout.HSamp = Src->comp_info[0].h_samp_factor;
+    Layout.VSamp = Src->comp_info[0].v_samp_factor;
+    Layout.Quality = EstimateJpegQuality(Src);
+    return true;
+}
+
+namespace {
+
+// The coefficients of one piece, read whole; null when it cannot be.
+bool ReadPiece(TJpegDecoder &D, const TJpegPiece &Piece, const uint8_t *Tables, int64_t TablesSize,
+               jvirt_barray_ptr *&Arrays)
+{
+    const j_decompress_ptr Src = &D.Info;
+    if (!D.Create())
+        return false;
+    TCustomMemoryStream TableBytes(Tables, TablesSize), Bytes(Piece.Data, Piece.Size);
+    bool Ok = true;
+    if (Tables && TablesSize > 0) {
+        JpegStreamSource(Src, D.Src, TableBytes);
+        Ok = JpegCall(D.Err, [Src] { jpeg_read_header(Src, FALSE); });
+    }
+    JpegStreamSource(Src, D.Src, Bytes);
+    Ok = Ok && JpegCall(D.Err, [Src, &Arrays] {
+        jpeg_read_header(Src, TRUE);
+        JpegCheckFrame(Src);
+        Arrays = jpeg_read_coefficients(Src);
+    });
+    return Ok && !ScanStoppedEarly(D) && Arrays;
+}
+
+// The piece's frame is coded as the first piece's.
+bool SameCoding(j_decompress_ptr A, j_decompress_ptr B)
+{
+    if (A->num_components != B->num_components || A->jpeg_color_space != B->jpeg_color_space ||
+        A->data_precision != B->data_precision)
+        return false;
+    for (int c = 0; c < A->num_components; ++c) {
+        const jpeg_component_info &Ca = A->comp_info[c], &Cb = B->comp_info[c];
+        if (Ca.h_samp_factor != Cb.h_samp_factor || Ca.v_samp_factor != Cb.v_samp_factor)
+            return false;
+        const JQUANT_TBL *Qa = A->quant_tbl_ptrs[Ca.quant_tbl_no], *Qb = B->quant_tbl_ptrs[Cb.quant_tbl_no];
+        if (!Qa || !Qb || std::memcmp(Qa->quantval, Qb->quantval, sizeof Qa->quantval) != 0)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool JpegJoinPieces(const std::vector<TJpegPiece> &Pieces, const uint8_t *Tables, int64_t TablesSize, int Width,
+                    int Height, TStream &Dest)
+{
+    if (Pieces.empty() || Width <= 0 || Height <= 0 || int64_t(Width) * Height > PxMaxPixelCount)
+        return false;
+    std::atomic<bool> Abort{false};
+    auto E = std::make_unique<TJpegEncoder>(&Abort);
+    const j_compress_ptr Dst = &E->Info;
+    if (!E->Create())
+        return false;
+    // The first piece sets the coding; its decoder's tables stay while the arrays are made.
+    auto First = std::make_unique<TJpegDecoder>(&Abort);
+    jvirt_barray_ptr *FirstArrays = nullptr;
+    if (!ReadPiece(*First, Pieces[0], Tables, TablesSize, FirstArrays))
+        return false;
+    const j_decompress_ptr F = &First->Info;
+    const int UnitX = F->max_h_samp_factor * DCTSIZE, UnitY = F->max_v_samp_factor * DCTSIZE;
+    jvirt_barray_ptr Arrays[MAX_COMPONENTS] = {};
+    JDIMENSION Blocks[MAX_COMPONENTS][2] = {};
+    bool Ok = JpegCall(First->Err, &E->Err, [F, Dst, Width, Height, UnitX, UnitY, &Arrays, &Blocks] {
+        jpeg_copy_critical_parameters(F, Dst);
+        Dst->image_width = JDIMENSION(Width);
+        Dst->image_height = JDIMENSION(Height);
+        const j_common_ptr Common = reinterpret_cast<j_common_ptr>(Dst);
+        for (int c = 0; c < Dst->num_components; ++c) {
+            const jpeg_component_info &Comp = Dst->comp_info[c];
+            Blocks[c][0] = (JDIMENSION(Width) * Comp.h_samp_factor + UnitX - 1) / JDIMENSION(UnitX);
+            Blocks[c][1] = (JDIMENSION(Height) * Comp.v_samp_factor + UnitY - 1) / JDIMENSION(UnitY);
+            const JDIMENSION W = (Blocks[c][0] + Comp.h_samp_factor - 1) / Comp.h_samp_factor * Comp.h_samp_factor;
+            const JDIMENSION H = (Blocks[c][1] + Comp.v_samp_factor - 1) / Comp.v_samp_factor * Comp.v_samp_factor;
+            Arrays[c] = (*Dst->mem->request_virt_barray)(Common, JPOOL_IMAGE, TRUE, W, H,
+                                                         JDIMENSION(Comp.v_samp_factor));
+        }
+        (*Dst->mem->realize_virt_arrays)(Common);
+    });
+    for (size_t i = 0; Ok && i < Pieces.size(); ++i) {
+        const TJpegPiece &Piece = Pieces[i];
+        std::unique_ptr<TJpegDecoder> Other;
+        TJpegDecoder *D = First.get();
+        jvirt_barray_ptr *From = FirstArrays;
+        if (i > 0) {
+            Other = std::make_unique<TJpegDecoder>(&Abort);
+            D = Other.get();
+            From = nullptr;
+            Ok = ReadPiece(*D, Piece, Tables, TablesSize, From) && SameCoding(F, &D->Info);
+        }
+        const j_decompress_ptr Src = &D->Info;
+        // Whole block units, short of the picture's edge.
+        const int64_t PW = Src->image_width, PH = Src->image_height;
+        Ok = Ok && Piece.X >= 0 && Piece.Y >= 0 && Piece.X < Width && Piece.Y < Height && Piece.X % UnitX == 0 &&
+             Piece.Y % UnitY == 0 && (PW % UnitX == 0 || Piece.X + PW >= Width) &&
+             (PH % UnitY == 0 || Piece.Y + PH >= Height);
+        if (!Ok)
+            break;
+        Ok = JpegCall(D->Err, &E->Err, [Src, Dst, From, &Arrays, &Blocks, &Piece, UnitX, UnitY] {
+            const j_common_ptr SrcCommon = reinterpret_cast<j_common_ptr>(Src);
+            const j_common_ptr DstCommon = reinterpret_cast<j_common_ptr>(Dst);
+            for (int c = 0; c < Src->num_components; ++c) {
+                const jpeg_component_info &Comp = Src->comp_info[c];
+                const JDIMENSION X0 = JDIMENSION(Piece.X / UnitX) * JDIMENSION(Comp.h_samp_factor);
+                const JDIMENSION Y0 = JDIMENSION(Piece.Y / UnitY) * JDIMENSION(Comp.v_samp_factor);
+                for (JDIMENSION r = 0; r < Comp.height_in_blocks && Y0 + r < Blocks[c][1]; ++r) {
+                    JBLOCKROW In = (*Src->mem->access_virt_barray)(SrcCommon, From[c], r, 1, FALSE)[0];
+                    JBLOCKROW Out = (*Dst->mem->access_virt_barray)(DstCommon, Arrays[c], Y0 + r, 1, TRUE)[0];
+                    const JDIMENSION n = std::min(Comp.width_in_blocks, Blocks[c][0] - std::min(X0, Blocks[c][0]));
+                    std::memcpy(Out + X0, In, sizeof(JBLOCK) * n);
+                }
+            }
+        });
+        if (i > 0)
+            Other.reset();
+    }
+    if (!Ok)
+        return false;
+    JpegStreamDestination(Dst, E->Dest, Dest, &Abort);
+    Ok = JpegCall(E->Err, [Dst, &Arrays] {
+        Dst->optimize_coding = TRUE;
+        jpeg_write_coefficients(Dst, Arrays);
+        jpeg_finish_compress(Dst);
+    });
+    return Ok && !Abort && !E->Dest.WriteFailed;
 }
 
 bool JpegScanIsWhole(TStream &Source)

@@ -2,6 +2,7 @@
 #include "codecs/tiffcodec.h"
 
 #include "codecs/byteorder.h"
+#include "codecs/jpegcodec.h"
 #include "codecs/pixkitio.h"
 #include "codecs/pxformats.h"
 #include "codecs/tiffexiftags.h"
@@ -814,11 +815,19 @@ void FillParams(TTiffDir &D, TTIFFVars &V, TIOParamsVals &P)
     NoteHeldRationals(D, P, 532, false, 6);
     P.ColorMap = V.ColorMap;
 
+    // A page shown as its orientation says states its size and resolutions
+    // as shown: a quarter turned one crosswise.
+    double XRes = V.XResolution, YRes = V.YResolution;
+    if (P.TiffAutoOrient && V.Orientation >= 5 && V.Orientation <= 8) {
+        std::swap(P.Width, P.Height);
+        std::swap(P.OriginalWidth, P.OriginalHeight);
+        std::swap(XRes, YRes);
+    }
     const double f = V.ResolutionUnit == 3 ? 2.54 : 1.0;
-    int Dx = int(std::lround(V.XResolution * f)), Dy = int(std::lround(V.YResolution * f));
+    int Dx = int(std::lround(XRes * f)), Dy = int(std::lround(YRes * f));
     P.SetFileDpi(Dx, Dy);
-    P.ExifXResolution = V.XResolution * f;
-    P.ExifYResolution = V.YResolution * f;
+    P.ExifXResolution = XRes * f;
+    P.ExifYResolution = YRes * f;
     P.TiffXPos = int(std::trunc(V.XPosition * f));
     P.TiffYPos = int(std::trunc(V.YPosition * f));
 }
@@ -925,6 +934,72 @@ bool ReadTags(TTiffDir &D, TTIFFVars &V, const TIOParamsVals &P)
         }
     }
     return true;
+}
+
+// A JPEG-compressed page's pieces (strips or tiles, contiguous 8-bit
+// samples) with their places; false for any other page.
+bool JpegPieces(TTiffDir &D, const TTIFFVars &V, std::vector<std::vector<uint8_t>> &Bytes,
+                std::vector<TJpegPiece> &Pieces)
+{
+    if (V.Compression != tcJpeg || V.PlanarConfig != 1 || V.BitsPerSample != 8 || V.ImageWidth <= 0 ||
+        V.ImageHeight <= 0)
+        return false;
+    const bool Tiled = V.TileWidth > 0 || V.TileLength > 0;
+    const std::vector<int64_t> &Offsets = Tiled ? V.TileOffsets : V.StripOffsets;
+    const std::vector<int64_t> &Counts = Tiled ? V.TileByteCounts : V.StripByteCounts;
+    if (Offsets.empty() || Offsets.size() != Counts.size() || (Tiled && (V.TileWidth <= 0 || V.TileLength <= 0)))
+        return false;
+    const int64_t StepY = Tiled ? V.TileLength : std::max(1, std::min(V.RowsPerStrip, V.ImageHeight));
+    const int64_t Across = Tiled ? (int64_t(V.ImageWidth) + V.TileWidth - 1) / V.TileWidth : 1;
+    const int64_t Down = (int64_t(V.ImageHeight) + StepY - 1) / StepY;
+    if (int64_t(Offsets.size()) < Across * Down)
+        return false;
+    Bytes.assign(size_t(Across * Down), {});
+    Pieces.clear();
+    for (int64_t i = 0; i < Across * Down; ++i) {
+        const int64_t n = Counts[size_t(i)];
+        if (n <= 0 || n > D.Size)
+            return false;
+        std::vector<uint8_t> &b = Bytes[size_t(i)];
+        b.resize(size_t(n));
+        if (!D.ReadAt(Offsets[size_t(i)], b.data(), n))
+            return false;
+        TJpegPiece P;
+        P.Data = b.data();
+        P.Size = n;
+        P.X = int((i % Across) * (Tiled ? V.TileWidth : 0));
+        P.Y = int((i / Across) * StepY);
+        Pieces.push_back(P);
+    }
+    return true;
+}
+
+// The JPEG coding of a page: the quality its tables match, its chroma
+// subsampling (the JPEG writer's values) and colour space, so that the page
+// written again is coded as it was read.
+void NoteJpegCoding(TTiffDir &D, const TTIFFVars &V, TIOParamsVals &P)
+{
+    const bool Tiled = V.TileWidth > 0 || V.TileLength > 0;
+    const std::vector<int64_t> &Offsets = Tiled ? V.TileOffsets : V.StripOffsets;
+    const std::vector<int64_t> &Counts = Tiled ? V.TileByteCounts : V.StripByteCounts;
+    if (V.Compression != tcJpeg || Offsets.empty() || Counts.empty() || Counts[0] <= 0)
+        return;
+    // The header lies at the start of the first piece.
+    std::vector<uint8_t> Head(size_t(std::min<int64_t>(Counts[0], 262144)));
+    if (!D.ReadAt(Offsets[0], Head.data(), int64_t(Head.size()))) {
+        D.Short = false; // a short piece is the pixel reader's to find
+        return;
+    }
+    TCustomMemoryStream Stream(Head.data(), int64_t(Head.size()));
+    TCustomMemoryStream Tables(V.JpegTables.data(), int64_t(V.JpegTables.size()));
+    TJpegLayout L;
+    if (!JpegReadLayout(Stream, V.JpegTables.empty() ? nullptr : &Tables, L))
+        return;
+    if (L.Quality > 0)
+        P.TiffJpegQuality = L.Quality;
+    if (L.Components == 3 && V.Photometric == 6)
+        P.JpegChromaSubsampling = L.HSamp == 1 && L.VSamp == 1 ? 2 : L.HSamp == 2 && L.VSamp == 1 ? 0 : 1;
+    P.TiffJpegColorSpace = V.Photometric == 1 ? 1 : V.Photometric == 2 ? 4 : V.Photometric == 5 ? 3 : 2;
 }
 
 void ReleaseAppliedProfile(TIOParamsVals &P)
@@ -1036,6 +1111,7 @@ void TiffDecodeImage(TPxBitmap &Bitmap, TStream &Stream, int &PageCount, bool Th
         return;
     }
     FillParams(D, V, Params);
+    NoteJpegCoding(D, V, Params);
     Params.SetImageCountAll(PageCount);
     if (D.Short) {
         Params.DataIncomplete = true;
@@ -1047,6 +1123,30 @@ void TiffDecodeImage(TPxBitmap &Bitmap, TStream &Stream, int &PageCount, bool Th
         TiffDecodePixels(V, Bitmap, Stream, Base, AlphaMask, ThumbnailMode, Progress, Params);
         ReleaseAppliedProfile(Params);
     }
+}
+
+bool TiffJpegAsOneStream(TStream &Stream, TStream &Dest, int &Photometric, int &Orientation)
+{
+    bool LE = true;
+    int64_t First = 0;
+    if (!ReadHeader(Stream, 0, LE, First) || First == 0)
+        return false;
+    TTiffDir D(Stream, LE, 0);
+    bool Loaded = false, Cut = false;
+    if (WalkChain(D, First, 0, Loaded, Cut) != 1 || !Loaded || Cut)
+        return false;
+    TTIFFVars V;
+    const TIOParamsVals P;
+    if (!ReadTags(D, V, P) || D.Short)
+        return false;
+    std::vector<std::vector<uint8_t>> Bytes;
+    std::vector<TJpegPiece> Pieces;
+    if (!JpegPieces(D, V, Bytes, Pieces))
+        return false;
+    Photometric = V.Photometric;
+    Orientation = V.Orientation;
+    return JpegJoinPieces(Pieces, V.JpegTables.empty() ? nullptr : V.JpegTables.data(),
+                          int64_t(V.JpegTables.size()), V.ImageWidth, V.ImageHeight, Dest);
 }
 
 bool TiffStreamCheck(TStream &Stream)

@@ -27,6 +27,12 @@ void TiffDecodeImage(TPxBitmap &Bitmap, TStream &Stream, int &PageCount, bool Th
                      bool BaseAtPosition, std::unique_ptr<TPxMask> &AlphaMask, bool ParamsOnly,
                      TCodecProgress &Progress, TIOParamsVals &Params);
 
+// The JPEG-compressed picture of a one-page TIFF (contiguous 8-bit samples)
+// as one datastream with the same coefficients (JpegJoinPieces), with the
+// page's photometric interpretation and orientation tag; false for any
+// other file, or strips or tiles that do not join.
+bool TiffJpegAsOneStream(TStream &Stream, TStream &Dest, int &Photometric, int &Orientation);
+
 // A TIFF header and a readable first directory with width and height. The
 // position is the same afterwards.
 bool TiffStreamCheck(TStream &Stream);

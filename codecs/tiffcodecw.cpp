@@ -491,6 +491,9 @@ struct TEncoder {
     int Bits = 8;
     int JpegQuality = 80;
     int JpegColorSpace = 2;
+    int JpegSubsampling = 1; // the JPEG writer's chroma subsampling
+    const std::vector<uint8_t> *JpegReady = nullptr; // a datastream written as it is
+    int HSamp = 2, VSamp = 2;                        // its luma sampling factors
     TTiffLzwCompressProc Lzw = nullptr;
     int ZipLevel = Z_DEFAULT_COMPRESSION;
     bool Alpha = false;
@@ -656,9 +659,15 @@ void WriteStrips(TStream &S, int64_t Base, const TPxBitmap &B, TEncoder &E, TCod
         TIOParamsVals J;
         J.JpegQuality = E.JpegQuality;
         J.JpegColorSpace = uint8_t(E.JpegColorSpace);
+        J.JpegChromaSubsampling = uint8_t(E.JpegSubsampling);
         const int64_t At = S.GetPosition();
-        // TIFF keeps CMYK as ink amounts, not in the inverted form of JPEG files.
-        JpegEncodeStream(S, B, J, Progress, E.State == 5);
+        if (E.JpegReady) {
+            if (S.Write(E.JpegReady->data(), int64_t(E.JpegReady->size())) != int64_t(E.JpegReady->size()))
+                Progress.Abort();
+        } else {
+            // TIFF keeps CMYK as ink amounts, not in the inverted form of JPEG files.
+            JpegEncodeStream(S, B, J, Progress, E.State == 5);
+        }
         Offsets.push_back(uint32_t(At - Base));
         Counts.push_back(uint32_t(S.GetPosition() - At));
         Tags.Long(278, uint32_t(h));
@@ -1012,6 +1021,9 @@ int TiffEncodeImage(TStream &Stream, bool InsertPage, const TPxBitmap *Bitmap, T
         E.Compression = 7;
         E.JpegQuality = P.TiffJpegQuality;
         E.JpegColorSpace = P.TiffJpegColorSpace;
+        E.JpegSubsampling = P.JpegChromaSubsampling;
+        E.HSamp = P.JpegChromaSubsampling == 2 ? 1 : 2;
+        E.VSamp = P.JpegChromaSubsampling == 1 ? 2 : 1;
         switch (P.TiffJpegColorSpace) {
         case 1: E.State = 1; break;
         case 2: E.State = 6; break;
@@ -1019,13 +1031,25 @@ int TiffEncodeImage(TStream &Stream, bool InsertPage, const TPxBitmap *Bitmap, T
         case 4: E.State = 2; E.JpegColorSpace = 0; break;
         default: E.State = 2; break;
         }
+        // A datastream of the picture ready made: its components say the state.
+        if (W && P.TiffJpegStrip && !P.TiffJpegStrip->empty()) {
+            TCustomMemoryStream Ready(P.TiffJpegStrip->data(), int64_t(P.TiffJpegStrip->size()));
+            TJpegLayout L;
+            if (JpegReadLayout(Ready, nullptr, L) && L.Width == W->Width() && L.Height == W->Height() &&
+                (L.Components == 1 || L.Components == 3)) {
+                E.JpegReady = P.TiffJpegStrip.get();
+                E.State = L.Components == 1 ? 1 : P.TiffPhotometInterpret == 2 ? 2 : 6;
+                E.HSamp = L.HSamp;
+                E.VSamp = L.VSamp;
+            }
+        }
         break;
     case 8: E.Compression = 32773; break;
     case 9:
     case 10: E.Compression = 8; break; // deflate by its standard code
     default: E.Compression = 1; break;
     }
-    if (W && E.Compression == 7 && W->PixelFormat() == px1g) {
+    if (W && E.Compression == 7 && W->PixelFormat() == px1g && !E.JpegReady) {
         // A JPEG has no 1-bit form: two levels go out as a grey JPEG.
         Copy24();
         E.State = 1;
@@ -1165,6 +1189,8 @@ int TiffEncodeImage(TStream &Stream, bool InsertPage, const TPxBitmap *Bitmap, T
                 Photo = 1;
         }
         Tags.Short(262, uint32_t(Photo));
+        if (Photo == 6 && E.Compression == 7)
+            Tags.Shorts(530, {uint32_t(E.HSamp), uint32_t(E.VSamp)});
         P.TiffPhotometInterpret = uint8_t(Photo == 8 ? 7 : Photo);
         P.SamplesPerPixel = d;
         P.BitsPerSample = int(Bps[0]);

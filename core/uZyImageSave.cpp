@@ -6,6 +6,7 @@
 #include "codecs/jpegfile.h"
 #include "codecs/pixkitio.h"
 #include "codecs/rawload.h"
+#include "codecs/tiffcodec.h"
 #include "core/MyZyImage.h"
 #include "core/uZyImage.h"
 #include "core/uZyBaseLib.h"
@@ -85,6 +86,7 @@ void ShowSaveMessage(const QString &Text)
 }
 
 TSaveQuestionHandler QuestionHandler;
+TJpegTurnQuestionHandler JpegTurnQuestionHandler;
 
 bool OnMainThread()
 {
@@ -891,6 +893,22 @@ void SetSaveQuestionHandler(TSaveQuestionHandler Handler)
     QuestionHandler = std::move(Handler);
 }
 
+void SetJpegTurnQuestionHandler(TJpegTurnQuestionHandler Handler)
+{
+    std::lock_guard<std::mutex> Lock(MessageLock);
+    JpegTurnQuestionHandler = std::move(Handler);
+}
+
+QString JpegEdgeTurnQuestion(const QString &FileName, int Width, int Height, int TrimmedWidth, int TrimmedHeight)
+{
+    return QString::fromUtf8("这张JPEG图片的宽度或高度不是完整的编码块，无法不损失地旋转：") + FileName +
+           QStringLiteral("\r\n\r\n") +
+           QString::fromUtf8("裁去边缘：裁去边上不完整的块，其余像素无损旋转，旋转后为 %1x%2").arg(TrimmedWidth).arg(TrimmedHeight) +
+           QStringLiteral("\r\n") +
+           QString::fromUtf8("重新压缩：保留全部像素（%1x%2），重新压缩，画质略有损失").arg(Width).arg(Height) +
+           QStringLiteral("\r\n") + QString::fromUtf8("取消：不旋转");
+}
+
 QString ReadOnlyOverwriteQuestion(const QString &FileName)
 {
     return QString::fromUtf8("该图片文件是只读的，请确定是否仍要改写？") + QStringLiteral("\r\n\r\n") + FileName;
@@ -1564,11 +1582,11 @@ int TurnKindTransform(int Kind)
 
 
 // The lossless turn of the JPEG in Source (read whole) as the program shows
-// it: 1 done into Out, 0 not possible without losing pixels (edge blocks, a
-// coding the transform cannot carry), -1 an unreadable file, -2 scan data
-// that stops before the picture does (it would come out whole, its missing
-// rows grey).
-int LosslessTurnToStream(TMemoryStream &Source, int Kind, TMemoryStream &Out)
+// it: 1 done into Out, 0 not possible (a coding the transform cannot carry),
+// -3 not without losing the partial edge blocks, -1 an unreadable file, -2
+// scan data that stops before the picture does (it would come out whole, its
+// missing rows grey). With Trim the partial edge blocks are dropped instead.
+int LosslessTurnToStream(TMemoryStream &Source, int Kind, TMemoryStream &Out, bool Trim = false)
 {
     TPixKitIO IO;
     IO.ReadParamsFromStream(Source);
@@ -1594,11 +1612,52 @@ int LosslessTurnToStream(TMemoryStream &Source, int Kind, TMemoryStream &Out)
     }
     int Result = jtwFailed;
     try {
-        Result = JpegTransformWhole(Source, Out, Progress, Exif, Transform);
+        Result = Trim ? JpegTransformTrimmed(Source, Out, Progress, Exif, Transform)
+                      : JpegTransformWhole(Source, Out, Progress, Exif, Transform);
     } catch (...) {
         Result = jtwFailed;
     }
-    return Result == jtwDone ? 1 : Result == jtwCut ? -2 : 0;
+    return Result == jtwDone ? 1 : Result == jtwCut ? -2 : Result == jtwImperfect ? -3 : 0;
+}
+
+// What the user chose for a JPEG turn that would lose its partial edge
+// blocks: 1 trim them (Trimmed holds the turned file), 2 code the picture
+// again, 0 leave it. Asked only on the main thread with a handler; else coded
+// again, as before.
+int AskJpegEdgeTurn(const QString &FileName, TMemoryStream &In, int Kind, TMemoryStream &Trimmed)
+{
+    TJpegTurnQuestionHandler Handler;
+    {
+        std::lock_guard<std::mutex> Lock(MessageLock);
+        Handler = JpegTurnQuestionHandler;
+    }
+    if (!Handler || !OnMainThread())
+        return 2;
+    In.SetPosition(0);
+    const int Done = LosslessTurnToStream(In, Kind, Trimmed, true);
+    In.SetPosition(0);
+    if (Done <= 0)
+        return 2;
+    int W = 0, H = 0, TW = 0, TH = 0;
+    try {
+        TPixKitIO IO;
+        IO.ReadParamsFromStream(In);
+        In.SetPosition(0);
+        const int Shown = ExifLoadTurn(IO.Params());
+        const bool Across = (Shown == 6 || Shown == 8) != (Kind == 1 || Kind == 3);
+        W = Across ? IO.Params().Height : IO.Params().Width;
+        H = Across ? IO.Params().Width : IO.Params().Height;
+        Trimmed.SetPosition(0);
+        TPixKitIO Out;
+        Out.ReadParamsFromStream(Trimmed);
+        Trimmed.SetPosition(0);
+        TW = Out.Params().Width;
+        TH = Out.Params().Height;
+    } catch (...) {
+        return 2;
+    }
+    const int Answer = Handler(JpegEdgeTurnQuestion(FileName, W, H, TW, TH));
+    return Answer == 1 || Answer == 2 ? Answer : 0;
 }
 
 // The type code of a picture whose samples load as stored (PNG, TIFF, PNM),
@@ -1662,6 +1721,91 @@ void StoredSampleDepth(TIOParamsVals &P, TPxPixelFormat F, int TargetCode)
     case px8p: P.SamplesPerPixel = TargetCode == 4 || TargetCode == 7 ? 1 : 3, P.BitsPerSample = 8; break;
     default: P.SamplesPerPixel = 3, P.BitsPerSample = 8; break;
     }
+}
+
+// A turn kind as the user's turns that make it (ComposeTurnKinds): a
+// left-right mirror first, then right turns.
+QList<int> TurnKindSteps(int Kind)
+{
+    switch (Kind) {
+    case 1: return {1};
+    case 2: return {2};
+    case 3: return {3};
+    case 4: return {4};
+    case 5: return {5};
+    case 6: return {4, 3};
+    case 7: return {4, 1};
+    default: return {};
+    }
+}
+
+// The turn kind that shows a picture stored with a TIFF or EXIF orientation
+// (2 to 8) upright; 0 for any other.
+int OrientationTurnKind(int Orientation)
+{
+    static const int Kinds[] = {0, 0, 4, 2, 5, 7, 3, 6, 1};
+    return Orientation >= 0 && Orientation <= 8 ? Kinds[Orientation] : 0;
+}
+
+// The lossless transform of a turn kind 0 to 7 (ComposeTurnKinds).
+int KindTransform(int Kind)
+{
+    static const int Transforms[] = {jtNone,   jtRotate270, jtRotate180,  jtRotate90,
+                                     jtMirrorH, jtMirrorV,  jtTransverse, jtTranspose};
+    return Kind >= 0 && Kind <= 7 ? Transforms[Kind] : jtNone;
+}
+
+// The JPEG strips or tiles of the TIFF Source joined into one datastream and
+// turned by Kind (0 to 7, after the turn its load gave it by its orientation
+// tag when Oriented), every coefficient kept: null when the sizes do not allow
+// it (partial edge blocks on a mirrored side, pieces that do not join) or the
+// result is a layout TIFF does not hold.
+std::shared_ptr<const std::vector<uint8_t>> TiffJpegTurned(const QString &Source, int Kind, bool Oriented)
+{
+    TMemoryStream Joined, Out;
+    int Photometric = 0, Orientation = 1;
+    try {
+        TWideFileStream In(Source, fmOpenRead | fmShareDenyWrite);
+        if (!TiffJpegAsOneStream(In, Joined, Photometric, Orientation))
+            return nullptr;
+    } catch (...) {
+        return nullptr;
+    }
+    QList<int> Steps = TurnKindSteps(Oriented ? OrientationTurnKind(Orientation) : 0);
+    Steps << TurnKindSteps(Kind);
+    const int Whole = ComposeTurnKinds(Steps);
+    Joined.SetPosition(0);
+    TStream *Result = &Joined;
+    if (Whole != 0) {
+        std::atomic<bool> Abort{false};
+        TCodecProgress Progress;
+        Progress.Aborting = &Abort;
+        int Done = jtwFailed;
+        try {
+            Done = JpegTransformWhole(Joined, Out, Progress, false, KindTransform(Whole));
+        } catch (...) {
+            Done = jtwFailed;
+        }
+        if (Done != jtwDone)
+            return nullptr;
+        Result = &Out;
+    }
+    Result->SetPosition(0);
+    TJpegLayout L;
+    // TIFF's chroma is never subsampled more finely across than down.
+    if (!JpegReadLayout(*Result, nullptr, L) || (L.Components != 1 && L.Components != 3) ||
+        (Photometric == 6 && L.VSamp > L.HSamp))
+        return nullptr;
+    auto Bytes = std::make_shared<std::vector<uint8_t>>(size_t(Result->GetSize()));
+    Result->SetPosition(0);
+    if (Result->Read(Bytes->data(), int64_t(Bytes->size())) != int64_t(Bytes->size()))
+        return nullptr;
+    return Bytes;
+}
+
+QString TiffJpegReencodedText(int Quality)
+{
+    return QString::fromUtf8("这张JPEG压缩的TIFF图片的尺寸不能无损旋转，已按原图的压缩质量（%1）重新压缩。").arg(Quality);
 }
 
 // Source's samples as stored, for a write as Target: its type code with IO
@@ -1731,7 +1875,8 @@ int LoadStoredSamples(std::unique_ptr<TPixKitIO> &IO, const QString &Source, con
 // frames, cut short or too big, or holding what its samples as stored would
 // lose (the transparency of a palette, 16 bits with alpha), which the pixel
 // path writes or refuses.
-int WriteStoredSamples(const QString &Source, const QString &Target, int Kind, int Option, const TFileStamp *Over)
+int WriteStoredSamples(const QString &Source, const QString &Target, int Kind, int Option, const TFileStamp *Over,
+                       bool *Reencoded = nullptr)
 {
     std::unique_ptr<TPxBitmap> Turned; // outlives the IO it is attached to
     std::unique_ptr<TPixKitIO> Held;
@@ -1800,6 +1945,16 @@ int WriteStoredSamples(const QString &Source, const QString &Target, int Kind, i
     } else if (TargetCode == 11) {
         P.J2kRate = Option >= 0 ? Option / 100.0 : 0.85;
     }
+    // A JPEG-compressed TIFF keeps its coefficients where the turn allows;
+    // otherwise it is coded again at its own quality and subsampling, and said.
+    if (SameType && TargetCode == 7 && P.TiffCompression == 7) {
+        P.TiffJpegStrip = TiffJpegTurned(Source, Kind, P.TiffAutoOrient);
+        if (!P.TiffJpegStrip) {
+            SaveNote = TiffJpegReencodedText(P.TiffJpegQuality);
+            if (Reencoded)
+                *Reencoded = true;
+        }
+    }
     if (!MakeTargetWritable(Target))
         return -1;
     TSafeTarget Written(Target, Over);
@@ -1862,7 +2017,18 @@ int WriteSourcePicture(const QString &Source, const QString &Target, int Kind, i
         if (TargetCode != 3 || OptionChosen || Kind < 1 || Kind > 5)
             return 0;
         TMemoryStream In, Out;
-        if (!ReadWholeFile(Source, In) || LosslessTurnToStream(In, Kind, Out) <= 0)
+        if (!ReadWholeFile(Source, In))
+            return 0;
+        const int Lossless = LosslessTurnToStream(In, Kind, Out);
+        if (Lossless == -3) {
+            TMemoryStream Trimmed;
+            switch (AskJpegEdgeTurn(Source, In, Kind, Trimmed)) {
+            case 1: return ReplaceWithData(Target, Trimmed, Over) ? 1 : -1;
+            case 2: return 0;
+            default: SaveFailure.clear(); return -1; // the user's answer, said by no failure box
+            }
+        }
+        if (Lossless <= 0)
             return 0;
         return ReplaceWithData(Target, Out, Over) ? 1 : -1;
     }
@@ -1915,6 +2081,14 @@ bool TurnPictureFile(const QString &Source, const QString &Target, int Kind, boo
         }
         if (Lossless > 0)
             return ReplaceWithData(Target, Out, Over);
+        if (Lossless == -3) {
+            TMemoryStream Trimmed;
+            const int Answer = AskJpegEdgeTurn(Source, In, Kind, Trimmed);
+            if (Answer == 1)
+                return ReplaceWithData(Target, Trimmed, Over);
+            if (Answer == 0)
+                return false; // the user's answer, said by no failure box
+        }
         // Not turned losslessly: the pixel path below says why it cannot either.
     }
     // A PNG, TIFF or PNM: its samples as stored, turned.
@@ -1922,7 +2096,7 @@ bool TurnPictureFile(const QString &Source, const QString &Target, int Kind, boo
                            ? GetJpegQuality(Source)
                            : QualityLevelToSetting(Target, SaveQualityLevel);
     SaveNote.clear();
-    const int Stored = WriteStoredSamples(Source, Target, Kind, Option, Over);
+    const int Stored = WriteStoredSamples(Source, Target, Kind, Option, Over, Reencoded);
     if (Stored != 0)
         return Stored > 0;
     // The pixel path: the picture as shown, with its transparency, turned,

@@ -203,6 +203,17 @@ void TurnBitmapByKind(TBitmap &Bitmap, int Kind);
 bool TurnPictureFile(const QString &Source, const QString &Target, int Kind, bool *Reencoded = nullptr,
                      bool OverSource = false);
 
+// The question before a JPEG turn (TurnPictureFile, or the save of a turned
+// JPEG) that cannot keep every pixel because the picture's size is not a
+// whole number of blocks. The answer: 1 trim the partial edge blocks and turn
+// the rest losslessly, 2 code the whole picture again, 0 leave the file (the
+// turn fails with an empty LastSaveFailure). Asked on the program's main
+// thread only; unset, or on a worker, the picture is coded again.
+using TJpegTurnQuestionHandler = std::function<int(const QString &Text)>;
+void SetJpegTurnQuestionHandler(TJpegTurnQuestionHandler Handler);
+// The question's words: the file, the size a trim leaves and the whole size.
+QString JpegEdgeTurnQuestion(const QString &FileName, int Width, int Height, int TrimmedWidth, int TrimmedHeight);
+
 // The lossless JPEG transform of jpegfile.h in place, through the saver's
 // temporary file.
 bool JpegLosslessTransformInPlace(const QString &FileName, int Transform, bool ToGrey, bool UseExifOrientation,

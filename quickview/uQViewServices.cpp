@@ -18,6 +18,8 @@ void InstallQViewServices()
     RegisterPictureClasses(TRareReaderSet::Viewer);
     // A read-only picture is written over only when the user agrees.
     SetSaveQuestionHandler([](const QString &Text) { return ConfirmOkCancel(Text) == QMessageBox::Ok; });
+    // A JPEG turn that would lose its partial edge blocks asks first.
+    SetJpegTurnQuestionHandler(AskJpegEdgeTurn);
 }
 
 void InstallQViewWindow(QView::TfmView &View)

@@ -7,6 +7,7 @@
 #include "platform/files/ShellItems.h"
 #include "platform/forms/CaptionWidth.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -25,7 +26,8 @@ TMessageBoxHook &Hook()
 }
 
 QMessageBox::StandardButton ShowBox(QMessageBox::Icon Icon, const QString &Text,
-                                    QMessageBox::StandardButtons Buttons, QMessageBox::StandardButton Default)
+                                    QMessageBox::StandardButtons Buttons, QMessageBox::StandardButton Default,
+                                    const QString &YesText = QString(), const QString &NoText = QString())
 {
     TMessageBoxHook Answer;
     {
@@ -39,6 +41,10 @@ QMessageBox::StandardButton ShowBox(QMessageBox::Icon Icon, const QString &Text,
     Box.setTextFormat(Qt::PlainText);
     Box.setWindowModality(Qt::ApplicationModal);
     Box.setDefaultButton(Default);
+    if (QAbstractButton *Yes = Box.button(QMessageBox::Yes); Yes && !YesText.isEmpty())
+        Yes->setText(YesText);
+    if (QAbstractButton *No = Box.button(QMessageBox::No); No && !NoText.isEmpty())
+        No->setText(NoText);
     // As wide as its caption needs: the title bar cuts a longer one to "O…".
     if (auto *Grid = qobject_cast<QGridLayout *>(Box.layout()))
         Grid->addItem(new QSpacerItem(CaptionWidth(&Box), 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
@@ -209,6 +215,16 @@ QMessageBox::StandardButton ConfirmYesNo(const QString &Text)
     const QMessageBox::StandardButton Result =
         ShowBox(QMessageBox::Question, Text, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
     return Result == QMessageBox::Yes ? QMessageBox::Yes : QMessageBox::No;
+}
+
+int AskJpegEdgeTurn(const QString &Text)
+{
+    switch (ShowBox(QMessageBox::Question, Text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                    QMessageBox::Yes, QStringLiteral("裁去边缘"), QStringLiteral("重新压缩"))) {
+    case QMessageBox::Yes: return 1;
+    case QMessageBox::No: return 2;
+    default: return 0;
+    }
 }
 
 QString OverwriteQuestion(const QString &FileName, const QString &ShownFile)

@@ -67,6 +67,10 @@ void ShowNoticeBox(const QString &Text);
 QMessageBox::StandardButton ConfirmOkCancel(const QString &Text);
 // Question icon, Yes and No: QMessageBox::Yes or QMessageBox::No.
 QMessageBox::StandardButton ConfirmYesNo(const QString &Text);
+// The saver's question before a JPEG turn that would lose its partial edge
+// blocks (SetJpegTurnQuestionHandler): "裁去边缘" (Yes) 1, "重新压缩" (No) 2,
+// Cancel 0.
+int AskJpegEdgeTurn(const QString &Text);
 // True when the file does not exist, or when the user agrees to replace it
 // ("该文件已存在，请确定是否覆盖？" with the whole path, OK and Cancel). When ShownFile
 // is given and names another file, the question says that a different picture

@@ -210,6 +210,7 @@ TEST(TiffDir, ByteOrdersAndInlineValues)
         Extra.push_back(TBuild::Raw(40091, 1, Xp, 12));
         const Bytes File = T.Make({T.Grey(Extra)});
         TDirRead R;
+        R.Params.TiffAutoOrient = false; // the page as stored
         Read(File, R);
         EXPECT_FALSE(R.Aborted);
         EXPECT_EQ(R.Pages, 1);
