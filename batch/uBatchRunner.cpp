@@ -884,6 +884,9 @@ struct TBatchRunner::TRun {
             Finish(Q, LastFailed ? TBatchOutcome::ActionFailed : TBatchOutcome::Skipped);
             return;
         }
+        // The file's own turn reads the file itself: the picture loaded here is not held beside it.
+        if (Plan.Kind == TSavePlan::Lossless)
+            Picture.Assign(nullptr);
 
         // The name is chosen on Run's thread, in list order.
         std::unique_lock<std::mutex> Lock(M);

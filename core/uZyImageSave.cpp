@@ -1677,7 +1677,8 @@ bool StoredSampleTarget(int Code)
 // The picture IO holds turned by a turn kind (0 to 7 as ComposeTurnKinds),
 // its alpha channel with it, sample by sample. Flips and the half turn stay in
 // place; a quarter turn's picture is Holder's, attached to IO in place of the
-// old one, which goes: at most two pictures are held at once.
+// old one, which gives its memory back as it is turned: little more than one
+// picture is held at once.
 void TurnStoredSamples(TPixKitIO &IO, int Kind, std::unique_ptr<TPxBitmap> &Holder)
 {
     TPxBitmap &Px = *IO.PxBitmap();
@@ -1697,7 +1698,7 @@ void TurnStoredSamples(TPixKitIO &IO, int Kind, std::unique_ptr<TPxBitmap> &Hold
     if (Kind != 1 && Kind != 3)
         return;
     auto Out = std::make_unique<TPxBitmap>();
-    PxRotateQuarter(Px, *Out, Kind == 3);
+    PxRotateQuarterConsuming(Px, *Out, Kind == 3);
     if (Px.HasAlphaChannel()) {
         TPxBitmap Alpha;
         PxRotateQuarter(Px.AlphaChannel(), Alpha, Kind == 3);
@@ -1966,8 +1967,16 @@ int WriteStoredSamples(const QString &Source, const QString &Target, int Kind, i
     errno = 0;
     bool Ok = false;
     try {
-        IO.SaveToFile(Written.Name());
-        Ok = !IO.Aborting;
+        if (TargetCode == 4 || TargetCode == 7) {
+            // Straight into the temporary file: the codecs' file writer would
+            // hold the whole file in memory beside the picture first.
+            TFileStream Out(Written.Name(), fmCreate);
+            IO.SaveToStream(Out, TargetCode == 4 ? fcPng : fcTiff);
+            Ok = !IO.Aborting && ::fsync(Out.Handle()) == 0;
+        } else {
+            IO.SaveToFile(Written.Name());
+            Ok = !IO.Aborting;
+        }
     } catch (...) {
         Ok = false;
     }

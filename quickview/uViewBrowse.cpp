@@ -29,6 +29,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QScreen>
+#include <QHeaderView>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <cmath>
@@ -553,11 +554,11 @@ void TfmView::UpdateTitle()
     const QString Name = QFileInfo(FCurrentFile).fileName();
     QString Title;
     if (FrameFlash1->isVisible()) {
-        if (GridExif->rowCount() > 6 && GridExif->item(4, 1))
+        if (GridExif && GridExif->rowCount() > 6 && GridExif->item(4, 1))
             GridExif->item(4, 1)->setText(QStringLiteral("0x0"));
         Title = QStringLiteral("%1  %2  %3").arg(Position, Name, FSizeText);
     } else {
-        if (GridExif->rowCount() > 6 && GridExif->item(4, 1))
+        if (GridExif && GridExif->rowCount() > 6 && GridExif->item(4, 1))
             GridExif->item(4, 1)->setText(QStringLiteral("%1x%2").arg(FPicWidth).arg(FPicHeight));
         // A picture refused for its size is named by the size its file gives.
         const bool Shown = FPicWidth > 0;
@@ -609,7 +610,7 @@ void TfmView::tBtnFrmFirstClick(int Tag)
 
 void TfmView::NotebookPropertyPageChanged()
 {
-    if (!PanelProperty->isVisibleTo(this))
+    if (!PanelProperty->isVisibleTo(this) || !GridExif)
         return;
     const QFileInfo Info(FCurrentFile);
     GridExif->setRowCount(0);
@@ -646,9 +647,28 @@ void TfmView::MenuPropertyClick()
     FPropertyChanging = true;
     const bool Show = !PanelProperty->isVisibleTo(this);
     PanelProperty->setChecked(true);
-    PanelProperty->setVisible(Show);
+    ShowPropertyPanel(Show);
     FPropertyChanging = false;
     NotebookPropertyPageChanged();
+}
+
+void TfmView::ShowPropertyPanel(bool Show)
+{
+    if (Show && !GridExif) {
+        GridExif = new QTableWidget(0, 2, PanelProperty);
+        GridExif->setObjectName(QStringLiteral("GridExif"));
+        GridExif->horizontalHeader()->hide();
+        GridExif->verticalHeader()->hide();
+        GridExif->setColumnWidth(0, 56);
+        GridExif->setColumnWidth(1, 207);
+        GridExif->horizontalHeader()->setStretchLastSection(true);
+        GridExif->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        GridExif->verticalHeader()->setDefaultSectionSize(GridExif->fontMetrics().height() + 6);
+        GridExif->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        GridExif->installEventFilter(this);
+        PanelProperty->layout()->addWidget(GridExif);
+    }
+    PanelProperty->setVisible(Show);
 }
 
 // ---- full screen ----

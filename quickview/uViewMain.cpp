@@ -13,7 +13,6 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -21,7 +20,6 @@
 #include <QToolTip>
 #include <algorithm>
 #include <QPushButton>
-#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
@@ -280,17 +278,6 @@ TfmView::TfmView(QWidget *Parent) : TForm(Parent)
     PanelProperty->setFixedWidth(262);
     auto *PropColumn = new QVBoxLayout(PanelProperty);
     PropColumn->setContentsMargins(2, 2, 2, 2);
-    GridExif = new QTableWidget(0, 2, PanelProperty);
-    GridExif->setObjectName(QStringLiteral("GridExif"));
-    GridExif->horizontalHeader()->hide();
-    GridExif->verticalHeader()->hide();
-    GridExif->setColumnWidth(0, 56);
-    GridExif->setColumnWidth(1, 207);
-    GridExif->horizontalHeader()->setStretchLastSection(true);
-    GridExif->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    GridExif->verticalHeader()->setDefaultSectionSize(GridExif->fontMetrics().height() + 6);
-    GridExif->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    PropColumn->addWidget(GridExif);
     PanelProperty->hide();
     Row->addWidget(PanelProperty);
     connect(PanelProperty, &QGroupBox::toggled, this, [this](bool On) {
@@ -314,7 +301,6 @@ TfmView::TfmView(QWidget *Parent) : TForm(Parent)
     ScrollBoxView->setMouseTracking(true);
     ImageCC1->installEventFilter(this);
     ScrollBoxView->installEventFilter(this);
-    GridExif->installEventFilter(this);
     setFocusPolicy(Qt::StrongFocus);
 
     OnAskSaveChanges = [this] { return SaveQuestion(); };

@@ -96,7 +96,8 @@ public:
 
     // ---- controls ----
     QGroupBox *PanelProperty;
-    QTableWidget *GridExif;
+    // Made when the panel first shows (ShowPropertyPanel).
+    QTableWidget *GridExif = nullptr;
     QWidget *PanelMain;
     QWidget *ScrollBoxView;
     TImageCC *ImageCC1;
@@ -246,6 +247,8 @@ public:
     void tBtnFrmFirstClick(int Tag);
     void NotebookPropertyPageChanged();
     void MenuPropertyClick();
+    // Shows or hides the EXIF panel, its table made on its first showing.
+    void ShowPropertyPanel(bool Show);
     void MenuFullScreenClick();
     void LeaveFullScreen();
 

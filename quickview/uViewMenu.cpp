@@ -339,7 +339,7 @@ void TfmView::ReadSettings()
         ImageCC1->SetMoveStyle(ccmsZoomInView);
     MenuCycView->setChecked(CyclicBrowse);
     MenuShowLR->setChecked(ViewLR);
-    PanelProperty->setVisible(Exif);
+    ShowPropertyPanel(Exif);
     LoadSkin();
     // The message thread asks about versions other than the one asked about last.
     if (Ini.ReadBool(A("Common"), A("AutoUpdate"), true))

@@ -27,6 +27,32 @@ inline void AdviseHugePages(void *P, size_t Bytes) noexcept
 #endif
 }
 
+// Small pages over the pages inside [P, P + Bytes), asked before their first
+// touch: a block filled a column at a time then holds only what was written.
+inline void AdviseSmallPages(void *P, size_t Bytes) noexcept
+{
+#ifdef MADV_NOHUGEPAGE
+    const uintptr_t First = (reinterpret_cast<uintptr_t>(P) + 4095) & ~uintptr_t(4095);
+    const uintptr_t Last = (reinterpret_cast<uintptr_t>(P) + Bytes) & ~uintptr_t(4095);
+    if (Last > First)
+        ::madvise(reinterpret_cast<void *>(First), Last - First, MADV_NOHUGEPAGE);
+#else
+    (void)P;
+    (void)Bytes;
+#endif
+}
+
+// Hands the whole pages inside [P, P + Bytes) of a block one owns back to the
+// system while the block stays allocated: a block read once and no more
+// stops counting as it is read. They read as zero if touched again.
+inline void ReleaseBlockPages(void *P, size_t Bytes) noexcept
+{
+    const uintptr_t First = (reinterpret_cast<uintptr_t>(P) + 4095) & ~uintptr_t(4095);
+    const uintptr_t Last = (reinterpret_cast<uintptr_t>(P) + Bytes) & ~uintptr_t(4095);
+    if (Last > First)
+        ::madvise(reinterpret_cast<void *>(First), Last - First, MADV_DONTNEED);
+}
+
 // Bytes of memory (contents undefined), on huge pages from LargeBlockMinimum
 // up; nullptr when there is none. Freed with std::free.
 inline void *AllocateLargeBlock(size_t Bytes) noexcept

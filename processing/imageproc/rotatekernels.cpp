@@ -1,5 +1,6 @@
 #include "processing/imageproc/rotatekernels.h"
 
+#include "platform/rtl/LargeBlocks.h"
 #include "platform/rtl/SysUtils.h"
 #include "processing/imageproc/pixkitproc_helpers.h"
 #include "processing/imageproc/pixkitproc_rows.h"
@@ -452,6 +453,77 @@ void PxRotateQuarter(const TPxBitmap &Source, TPxBitmap &Destination, bool Clock
             x = w - 1 - j;
             y = i;
         });
+}
+
+namespace {
+
+// Source rows [Y0, Y1) into Destination's rows [Begin, End) (source columns).
+template <int Bytes>
+void TurnBand(const TPxBitmap &Source, TPxBitmap &Destination, bool Clockwise, int Y0, int Y1, int Begin, int End)
+{
+    const int w = Source.Width(), h = Source.Height();
+    const uint8_t *Top = Source.ScanLine(0);
+    const size_t Stride = size_t(Source.Rowlen());
+    for (int i = Begin; i < End; ++i) {
+        uint8_t *d = Destination.ScanLine(i);
+        if (Clockwise) {
+            // Destination (i, j) from source (i, H - 1 - j).
+            const uint8_t *s = Top + size_t(Y1 - 1) * Stride + size_t(i) * Bytes;
+            d += size_t(h - Y1) * Bytes;
+            for (int y = Y1 - 1; y >= Y0; --y, s -= Stride, d += Bytes)
+                std::memcpy(d, s, Bytes);
+        } else {
+            // Destination (i, j) from source (W - 1 - i, j).
+            const uint8_t *s = Top + size_t(Y0) * Stride + size_t(w - 1 - i) * Bytes;
+            d += size_t(Y0) * Bytes;
+            for (int y = Y0; y < Y1; ++y, s += Stride, d += Bytes)
+                std::memcpy(d, s, Bytes);
+        }
+    }
+}
+
+} // namespace
+
+void PxRotateQuarterConsuming(TPxBitmap &Source, TPxBitmap &Destination, bool Clockwise)
+{
+    const int Bytes = Source.BitCount() / 8;
+    if (&Source == &Destination || Source.IsEmpty() || Source.BitCount() % 8 != 0 ||
+        (Bytes != 1 && Bytes != 2 && Bytes != 3 && Bytes != 4 && Bytes != 6 && Bytes != 8)) {
+        PxRotateQuarter(Source, Destination, Clockwise);
+        return;
+    }
+    const int w = Source.Width(), h = Source.Height();
+    Destination.AllocateForOverwrite(h, w, Source.PixelFormat());
+    Destination.Palette() = Source.Palette();
+    Destination.PaletteUsed = Source.PaletteUsed;
+    const size_t Stride = size_t(Source.Rowlen());
+    uint8_t *Top = Source.ScanLine(0);
+    // The destination is written a band of columns at a time: on small pages it
+    // holds only what is written so far, as the source gives back what is read.
+    AdviseSmallPages(Destination.ScanLine(0), size_t(Destination.Rowlen()) * size_t(w));
+    constexpr int Band = 64;
+    const auto PageStart = [Top](size_t Offset) {
+        return size_t(((reinterpret_cast<uintptr_t>(Top) + Offset) & ~uintptr_t(4095)) - reinterpret_cast<uintptr_t>(Top));
+    };
+    size_t Released = PageStart(4095); // the first whole page
+    for (int Y0 = 0; Y0 < h; Y0 += Band) {
+        const int Y1 = std::min(h, Y0 + Band);
+        PxParallelBands(w, 64, [&](int Begin, int End) {
+            switch (Bytes) {
+            case 1: TurnBand<1>(Source, Destination, Clockwise, Y0, Y1, Begin, End); break;
+            case 2: TurnBand<2>(Source, Destination, Clockwise, Y0, Y1, Begin, End); break;
+            case 3: TurnBand<3>(Source, Destination, Clockwise, Y0, Y1, Begin, End); break;
+            case 4: TurnBand<4>(Source, Destination, Clockwise, Y0, Y1, Begin, End); break;
+            case 6: TurnBand<6>(Source, Destination, Clockwise, Y0, Y1, Begin, End); break;
+            default: TurnBand<8>(Source, Destination, Clockwise, Y0, Y1, Begin, End); break;
+            }
+        });
+        const size_t Done = PageStart(size_t(Y1) * Stride);
+        if (Done > Released) {
+            ReleaseBlockPages(Top + Released, Done - Released);
+            Released = Done;
+        }
+    }
 }
 
 void PxRotateHalf(const TPxBitmap &Source, TPxBitmap &Destination, TPxPath Path)

@@ -52,5 +52,10 @@ void PxRotateNearestInto(const TPxBitmap &Source, TPxBitmap &Destination, int Ba
 // Counter-clockwise: source (x, y) to (y, W - 1 - x); clockwise: to (H - 1 - y, x).
 void PxRotateQuarter(const TPxBitmap &Source, TPxBitmap &Destination, bool Clockwise,
                      TPxPath Path = TPxPath::Fast);
+// PxRotateQuarter for a source read once: Source's rows are handed back to the
+// system as they are turned, so that the two pictures together hold little
+// more than one. Source keeps its size, format and alpha channel; its pixels
+// are undefined after. Pictures of whole bytes a pixel; others as PxRotateQuarter.
+void PxRotateQuarterConsuming(TPxBitmap &Source, TPxBitmap &Destination, bool Clockwise);
 // Source (x, y) to (W - 1 - x, H - 1 - y).
 void PxRotateHalf(const TPxBitmap &Source, TPxBitmap &Destination, TPxPath Path = TPxPath::Fast);

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QSize>
+
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -167,6 +169,30 @@ TEST_F(Geometry, ExactTurnsEveryFormat)
                         }
                         ASSERT_EQ(Picture.GetPixelRGB(x, y), src.GetPixelRGB(sx, sy)) << x << "," << y;
                     }
+            }
+}
+
+// The turn that gives back its source's rows as it goes gives the plain turn's
+// picture, over several bands of rows and pages of memory, with the palette.
+TEST(QuarterTurn, ConsumingTurnMatchesTheCopy)
+{
+    for (TPxPixelFormat f : AllFormats)
+        for (const QSize Size : {QSize(13, 5), QSize(1531, 203)})
+            for (bool clockwise : {true, false}) {
+                SCOPED_TRACE(std::to_string(int(f)) + " " + std::to_string(Size.width()) + " " +
+                             std::to_string(clockwise));
+                TPxBitmap src, expect, got;
+                FillRandomFormat(src, Size.width(), Size.height(), f, 7);
+                PxRotateQuarter(src, expect, clockwise);
+                PxRotateQuarterConsuming(src, got, clockwise);
+                ASSERT_EQ(got.Width(), expect.Width());
+                ASSERT_EQ(got.Height(), expect.Height());
+                ASSERT_EQ(got.PixelFormat(), f);
+                EXPECT_EQ(got.Palette(), expect.Palette());
+                const size_t Bytes = size_t((int64_t(got.Width()) * got.BitCount() + 7) / 8);
+                for (int y = 0; y < got.Height(); ++y)
+                    ASSERT_EQ(std::memcmp(got.ScanLine(y), expect.ScanLine(y), Bytes), 0) << "row " << y;
+                EXPECT_EQ(src.Width(), Size.width()); // the source keeps its size
             }
 }
 
