@@ -32,8 +32,10 @@ QString FileErrorText(int Errno);
 // volume; otherwise Errno.
 int VolumeRefusal(const QByteArray &Path, int Errno);
 
-// Whether a folder renamed on the volume holding Path loses what it holds (the
-// FAT driver through FUSE gives the new name an empty folder).
+// Whether the volume holding Path is served by the FAT driver through FUSE,
+// whose renames lose data: a renamed folder comes out empty, and a file renamed
+// over another that is being read may take that one's data. There a folder that
+// holds entries is never renamed and a file is renamed only onto a free name.
 bool FolderRenameLosesEntries(const QByteArray &Path);
 
 // Whether the volume of Device gives files no lasting identity and coarse

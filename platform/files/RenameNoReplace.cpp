@@ -50,6 +50,15 @@ bool RenameOverReservation(const QByteArray &Src, const QByteArray &Dst, const s
         }
         return ::rename(Src.constData(), Dst.constData()) == 0;
     }
+    // The FAT driver through FUSE mixes up the data of a file renamed over
+    // another that is being read: there a file takes a free name plainly.
+    if (FolderRenameLosesEntries(Dst)) {
+        if (::lstat(Dst.constData(), &St) == 0) {
+            errno = EEXIST;
+            return false;
+        }
+        return ::rename(Src.constData(), Dst.constData()) == 0;
+    }
     if (!NoteReservation(Dst))
         return false;
     const int Fd = ::open(Dst.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);

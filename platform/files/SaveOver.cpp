@@ -53,6 +53,12 @@ int ReplaceIfUnchanged(const QByteArray &Temp, const QByteArray &Target, const T
     Unchanged = Unchanged && ::stat(Target.constData(), &Named) == 0 && TFileStamp::Of(Named) == Read &&
                 (Fd < 0 || SameFile(Held, Named));
     int Result = EEXIST;
+    // The FAT driver through FUSE writes an open file's old entry back when it
+    // is closed after a rename over it: the file is let go first there.
+    if (Fd >= 0 && FolderRenameLosesEntries(Target)) {
+        ::close(Fd);
+        Fd = -1;
+    }
     if (Unchanged)
         Result = std::rename(Temp.constData(), Target.constData()) == 0 ? 0 : errno;
     if (Fd >= 0)

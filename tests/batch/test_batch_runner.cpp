@@ -564,29 +564,24 @@ TEST_F(BatchRunner, LosslessRotationKeepsTheStoredSamples)
     }
     EXPECT_EQ(Seen, Names.size());
 
-    // 16 bits with alpha, which the turn writes with 8: over the source it is
-    // refused in the turn's words and the file stays; into another folder it
-    // is written and the log says so.
+    // 16 bits with alpha keep their 16 bits, over the source and into another folder.
     const QString Deep = InSrc(QStringLiteral("rgba16.png"));
     ASSERT_EQ(QProcess::execute(QStringLiteral("convert"), {"-size", "20x12", "gradient:orange-navy", "-alpha", "set",
                                                             "-channel", "A", "-evaluate", "set", "50%", "+channel",
                                                             "-depth", "16", Deep}),
               0);
-    const QByteArray Held = Digest(Deep);
     Runner.Files = {Deep};
     Runner.Actions = {QStringLiteral("t=3,Type=2,UnLoss=0")};
-    Runner.Info.SaveToSelf = 1;
-    TBatchReport R = Runner.Run();
-    EXPECT_EQ(R.Saved, 0);
-    EXPECT_EQ(R.Failed(), 1);
-    EXPECT_EQ(Digest(Deep), Held);
-    EXPECT_TRUE(R.Notes.join('|').contains(QStringLiteral("原图每个颜色通道为16位，改写后只剩8位")))
-        << qPrintable(R.Notes.join('|'));
     Runner.Info.SaveToSelf = 0;
-    R = Runner.Run();
+    TBatchReport R = Runner.Run();
     ASSERT_EQ(R.Saved, 1) << qPrintable(R.Summary());
     EXPECT_EQ(PictureSize(R.Outputs[0]), QSize(12, 20));
-    EXPECT_TRUE(R.Notes.join('|').contains(QStringLiteral("只能以8位保存"))) << qPrintable(R.Notes.join('|'));
+    EXPECT_EQ(Output(QStringLiteral("identify"), {"-format", "%z %A", R.Outputs[0]}).toStdString(), "16 True");
+    Runner.Info.SaveToSelf = 1;
+    R = Runner.Run();
+    ASSERT_EQ(R.Saved, 1) << qPrintable(R.Summary());
+    EXPECT_EQ(PictureSize(Deep), QSize(12, 20));
+    EXPECT_EQ(Output(QStringLiteral("identify"), {"-format", "%z %A", Deep}).toStdString(), "16 True");
 
     // Over the source, a file of several pages and one cut short are refused
     // as before, and stay as they were.
