@@ -44,20 +44,36 @@ bool RenameOverReservation(const QByteArray &Src, const QByteArray &Dst, const s
             errno = EEXIST;
             return false;
         }
-        if (FolderRenameLosesEntries(Dst) && !FolderIsEmpty(Src)) {
-            errno = EFolderRename;
-            return false;
+        if (FolderRenameLosesEntries(Dst)) {
+            if (!FolderIsEmpty(Src)) {
+                errno = EFolderRename;
+                return false;
+            }
+            // A name the driver refuses would lose the folder: it is tried first.
+            if (::mkdir(Dst.constData(), 0700) != 0 || ::rmdir(Dst.constData()) != 0)
+                return false;
         }
         return ::rename(Src.constData(), Dst.constData()) == 0;
     }
     // The FAT driver through FUSE mixes up the data of a file renamed over
-    // another that is being read: there a file takes a free name plainly.
+    // another that is being read, and loses a file renamed onto a name it
+    // refuses: there the name is tried by an exclusive create, let go, and the
+    // file renamed onto it while it is free.
     if (FolderRenameLosesEntries(Dst)) {
-        if (::lstat(Dst.constData(), &St) == 0) {
-            errno = EEXIST;
+        if (!NoteReservation(Dst))
             return false;
+        const int Trial = ::open(Dst.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        int Error = Trial < 0 ? errno : 0;
+        if (Trial >= 0) {
+            ::close(Trial);
+            if (::unlink(Dst.constData()) != 0)
+                Error = errno;
         }
-        return ::rename(Src.constData(), Dst.constData()) == 0;
+        ForgetReservation(Dst);
+        if (Error == 0 && ::rename(Src.constData(), Dst.constData()) != 0)
+            Error = errno;
+        errno = Error;
+        return Error == 0;
     }
     if (!NoteReservation(Dst))
         return false;

@@ -61,9 +61,7 @@ public:
             FLoop = FOutput.trimmed();
             Device = FLoop;
         }
-        // The FAT driver is served on one thread and removes a name at once:
-        // its threads and its hidden names for open files mix up data.
-        const QStringList Args = Kind == Fat ? QStringList{"-s", "-o", ReadOnly ? "ro" : "rw+,hard_remove", Device, Folder}
+        const QStringList Args = Kind == Fat ? QStringList{"-o", ReadOnly ? "ro" : "rw+", Device, Folder}
                                              : QStringList{"-o", ReadOnly ? "ro" : "rw", Device, Folder};
         if (!Run(Mounter, Args)) {
             FSkip = QStringLiteral("%1 failed: %2").arg(Mounter, FOutput);

@@ -224,11 +224,16 @@ TEST_P(CardVolume, MovesRenamesAndSavesOverWorkOnTheCard)
     EXPECT_FALSE(QFileInfo::exists(Root + "/DCIM"));
     QDir(Root + "/Backup").removeRecursively();
 
+    // A file too big for the card is said as FAT's own limit there.
+    EXPECT_EQ(VolumeRefusal(QFile::encodeName(Root + "/big.mov"), EFBIG),
+              GetParam() == TFuseVolume::Fat ? EFatFileSize : EFBIG);
+
     int ReplaceError = 0;
     EXPECT_TRUE(ReplaceFileContents(Root + "/taken.jpg", "new bytes", ReplaceError)) << ReplaceError;
     EXPECT_EQ(ReadBytes(Root + "/taken.jpg"), "new bytes");
 
-    EXPECT_EQ(CopyItemsTo({Root + "/renamed.jpg"}, Local, true), 1);
+    QString Why;
+    EXPECT_EQ(CopyItemsTo({Root + "/renamed.jpg"}, Local, true, nullptr, &Why), 1) << Why.toStdString();
     EXPECT_EQ(ReadBytes(Local + "/renamed.jpg"), "moved");
     EXPECT_FALSE(QFileInfo::exists(Root + "/renamed.jpg"));
     EXPECT_EQ(Names(Root), QStringList{"taken.jpg"});
