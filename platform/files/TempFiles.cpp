@@ -613,23 +613,24 @@ bool NoteTempFile(const QString &Path)
 
 bool ForgetTempFile(const QString &Path) { return Append('-' + Native(Path).toPercentEncoding("/") + '\n'); }
 
-bool NoteReservation(const QByteArray &Path)
+namespace {
+
+// Notes Path under Kind; errno says why when the journal did not take it.
+bool NoteEntry(char Kind, const QByteArray &Path)
 {
-    if (Append('?' + Path.toPercentEncoding("/") + '\n'))
+    if (Append(Kind + Path.toPercentEncoding("/") + '\n'))
         return true;
     errno = JournalFailure();
     return false;
 }
+
+} // namespace
+
+bool NoteReservation(const QByteArray &Path) { return NoteEntry('?', Path); }
 
 bool ForgetReservation(const QByteArray &Path) { return Append('-' + Path.toPercentEncoding("/") + '\n'); }
 
-bool NoteTrashInfo(const QByteArray &Info)
-{
-    if (Append('!' + Info.toPercentEncoding("/") + '\n'))
-        return true;
-    errno = JournalFailure();
-    return false;
-}
+bool NoteTrashInfo(const QByteArray &Info) { return NoteEntry('!', Info); }
 
 bool ForgetTrashInfo(const QByteArray &Info) { return Append('-' + Info.toPercentEncoding("/") + '\n'); }
 

@@ -19,6 +19,27 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+namespace fusevolume {
+// A tool of the system's, in the administrator's folders too.
+inline QString Tool(const char *Name)
+{
+    const QString Found = QStandardPaths::findExecutable(QString::fromLatin1(Name));
+    if (!Found.isEmpty())
+        return Found;
+    return QStandardPaths::findExecutable(QString::fromLatin1(Name), {"/usr/sbin", "/sbin", "/usr/bin", "/bin"});
+}
+// Runs Program to its end; Output receives what it printed.
+inline bool Run(const QString &Program, const QStringList &Args, QString &Output)
+{
+    QProcess P;
+    P.setProcessChannelMode(QProcess::MergedChannels);
+    P.start(Program, Args);
+    const bool Ran = P.waitForFinished(-1);
+    Output = QString::fromLocal8Bit(P.readAll());
+    return Ran && P.exitStatus() == QProcess::NormalExit && P.exitCode() == 0;
+}
+} // namespace fusevolume
+
 class TFuseVolume {
 public:
     enum TKind { Fat, ExFat };
@@ -88,22 +109,8 @@ public:
     QString Path() const { return FFolder; }
 
 private:
-    static QString Tool(const char *Name)
-    {
-        const QString Found = QStandardPaths::findExecutable(QString::fromLatin1(Name));
-        if (!Found.isEmpty())
-            return Found;
-        return QStandardPaths::findExecutable(QString::fromLatin1(Name), {"/usr/sbin", "/sbin", "/usr/bin", "/bin"});
-    }
-    bool Run(const QString &Program, const QStringList &Args)
-    {
-        QProcess P;
-        P.setProcessChannelMode(QProcess::MergedChannels);
-        P.start(Program, Args);
-        const bool Ran = P.waitForFinished(-1);
-        FOutput = QString::fromLocal8Bit(P.readAll());
-        return Ran && P.exitStatus() == QProcess::NormalExit && P.exitCode() == 0;
-    }
+    static QString Tool(const char *Name) { return fusevolume::Tool(Name); }
+    bool Run(const QString &Program, const QStringList &Args) { return fusevolume::Run(Program, Args, FOutput); }
 
     QString FFolder, FImage, FLoop, FSkip, FOutput;
     bool FMounted = false;
@@ -203,22 +210,8 @@ public:
     QString Path() const { return FFolder; }
 
 private:
-    static QString Tool(const char *Name)
-    {
-        const QString Found = QStandardPaths::findExecutable(QString::fromLatin1(Name));
-        if (!Found.isEmpty())
-            return Found;
-        return QStandardPaths::findExecutable(QString::fromLatin1(Name), {"/usr/sbin", "/sbin", "/usr/bin", "/bin"});
-    }
-    bool Run(const QString &Program, const QStringList &Args)
-    {
-        QProcess P;
-        P.setProcessChannelMode(QProcess::MergedChannels);
-        P.start(Program, Args);
-        const bool Ran = P.waitForFinished(-1);
-        FOutput = QString::fromLocal8Bit(P.readAll());
-        return Ran && P.exitStatus() == QProcess::NormalExit && P.exitCode() == 0;
-    }
+    static QString Tool(const char *Name) { return fusevolume::Tool(Name); }
+    bool Run(const QString &Program, const QStringList &Args) { return fusevolume::Run(Program, Args, FOutput); }
 
     QString FFolder, FKeys, FSkip, FOutput;
     QProcess FServer;
