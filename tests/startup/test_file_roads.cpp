@@ -124,6 +124,13 @@ public:
         FThread = std::thread([this] { Run(); });
     }
     ~TWhenSaveWrites() { Wait(); }
+    // Returns once the watch runs: a fork made after it copies no thread of
+    // the watch half-started (which could hold the allocator's lock).
+    void WaitStarted()
+    {
+        while (!FStarted)
+            std::this_thread::yield();
+    }
     bool Wait()
     {
         if (FThread.joinable())
@@ -138,6 +145,7 @@ private:
     void Run()
     {
         alignas(inotify_event) char Buffer[4096];
+        FStarted = true;
         for (int Round = 0; Round < 600 && FFd >= 0; ++Round) {
             pollfd P{FFd, POLLIN, 0};
             if (::poll(&P, 1, 100) <= 0)
@@ -157,6 +165,7 @@ private:
     std::function<void()> FAct;
     int FFd = -1;
     std::atomic<bool> FActed{false};
+    std::atomic<bool> FStarted{false};
     std::thread FThread;
 };
 
@@ -707,6 +716,7 @@ TEST_F(FileRoads, AKillDuringReplaceTheOriginalLeavesNothingVisible)
             std::this_thread::yield();
         ::kill(Child, SIGKILL);
     });
+    Kill.WaitStarted();
     const pid_t Pid = ::fork();
     ASSERT_GE(Pid, 0);
     if (Pid == 0) {
@@ -714,9 +724,13 @@ TEST_F(FileRoads, AKillDuringReplaceTheOriginalLeavesNothingVisible)
         ::_exit(0);
     }
     Child = Pid;
+    // A child that never reaches its write is ended too: the test fails, never hangs.
+    const bool Acted = Kill.Wait();
+    if (!Acted)
+        ::kill(Pid, SIGKILL);
     int Status = 0;
     ::waitpid(Pid, &Status, 0);
-    ASSERT_TRUE(Kill.Wait());
+    ASSERT_TRUE(Acted);
     EXPECT_TRUE(WIFSIGNALED(Status));
     EXPECT_EQ(FileMd5(File), Before);
     EXPECT_EQ(Visible(Pics), QStringList{"big.bmp"});
