@@ -75,6 +75,10 @@ bool OnFatVolume(const QByteArray &Path)
 
 bool FolderRenameLosesEntries(const QByteArray &Path)
 {
+    // Only a FUSE volume can be served by that driver: others are known by one statfs.
+    struct statfs Fs;
+    if (::statfs(ParentFolder(Path).constData(), &Fs) == 0 && Fs.f_type != 0x65735546) // FUSE_SUPER_MAGIC
+        return false;
     return MountType(Path) == "fuse.fusefat";
 }
 

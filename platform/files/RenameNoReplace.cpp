@@ -18,6 +18,26 @@
 
 namespace {
 
+// Makes Dst as an empty file of ours, noted in the journal first; Reserved
+// (when given) receives it. False (errno set, the note forgotten) when the name
+// is taken or refused.
+bool Reserve(const QByteArray &Dst, struct stat *Reserved)
+{
+    if (!NoteReservation(Dst))
+        return false;
+    const int Fd = ::open(Dst.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (Fd < 0) {
+        const int Error = errno;
+        ForgetReservation(Dst);
+        errno = Error;
+        return false;
+    }
+    if (Reserved && ::fstat(Fd, Reserved) != 0)
+        Reserved->st_nlink = 0;
+    ::close(Fd);
+    return true;
+}
+
 bool FolderIsEmpty(const QByteArray &Path)
 {
     std::vector<TFolderEntry> Entries;
@@ -60,33 +80,19 @@ bool RenameOverReservation(const QByteArray &Src, const QByteArray &Dst, const s
     // refuses: there the name is tried by an exclusive create, let go, and the
     // file renamed onto it while it is free.
     if (FolderRenameLosesEntries(Dst)) {
-        if (!NoteReservation(Dst))
+        if (!Reserve(Dst, nullptr))
             return false;
-        const int Trial = ::open(Dst.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        int Error = Trial < 0 ? errno : 0;
-        if (Trial >= 0) {
-            ::close(Trial);
-            if (::unlink(Dst.constData()) != 0)
-                Error = errno;
-        }
+        int Error = ::unlink(Dst.constData()) == 0 ? 0 : errno;
         ForgetReservation(Dst);
         if (Error == 0 && ::rename(Src.constData(), Dst.constData()) != 0)
             Error = errno;
         errno = Error;
         return Error == 0;
     }
-    if (!NoteReservation(Dst))
-        return false;
-    const int Fd = ::open(Dst.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (Fd < 0) {
-        const int Error = errno;
-        ForgetReservation(Dst);
-        errno = Error;
-        return false;
-    }
     struct stat Reserved;
-    const bool Known = ::fstat(Fd, &Reserved) == 0;
-    ::close(Fd);
+    if (!Reserve(Dst, &Reserved))
+        return false;
+    const bool Known = Reserved.st_nlink != 0;
     const auto Ours = [&] {
         struct stat Now;
         // Through FUSE an inode number lasts only while the kernel holds it.
