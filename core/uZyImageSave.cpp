@@ -1322,23 +1322,30 @@ bool SaveKeepsSourceSamples(const TBitmap &Picture, const QString &SourceFile, c
     return LoadStoredSamples(IO, SourceFile, Target, true) != 0;
 }
 
+int AddPictureTurn(int Turn, int Kind)
+{
+    int Quarters = Turn & 3;
+    bool Mirrored = (Turn & 4) != 0;
+    switch (Kind) {
+    case 1: Quarters += 3; break;
+    case 2: Quarters += 2; break;
+    case 3: Quarters += 1; break;
+    // A mirror after quarter turns q equals the mirror first, then -q; a
+    // top-bottom mirror is the left-right one turned half.
+    case 4: Quarters = -Quarters; Mirrored = !Mirrored; break;
+    case 5: Quarters = 2 - Quarters; Mirrored = !Mirrored; break;
+    default: break;
+    }
+    return (Quarters & 3) | (Mirrored ? 4 : 0);
+}
+
 int ComposeTurnKinds(const QList<int> &Kinds)
 {
-    // A left-right mirror first when Mirrored, then Quarters right turns.
-    int Quarters = 0;
-    bool Mirrored = false;
-    for (const int Kind : Kinds) {
-        switch (Kind) {
-        case 1: Quarters += 3; break;
-        case 2: Quarters += 2; break;
-        case 3: Quarters += 1; break;
-        case 4: Quarters = -Quarters, Mirrored = !Mirrored; break;
-        case 5: Quarters = 2 - Quarters, Mirrored = !Mirrored; break;
-        default: break;
-        }
-    }
+    int Turn = 0;
+    for (const int Kind : Kinds)
+        Turn = AddPictureTurn(Turn, Kind);
     static const int Plain[] = {0, 3, 2, 1}, Mirror[] = {4, 6, 5, 7};
-    return (Mirrored ? Mirror : Plain)[Quarters & 3];
+    return ((Turn & 4) ? Mirror : Plain)[Turn & 3];
 }
 
 int SaveSourcePicture(const QString &Source, const QString &Target, int Kind, int Option, bool OptionChosen,

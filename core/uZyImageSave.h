@@ -84,6 +84,11 @@ bool SaveTypeKeepsDeepSamples(const QString &FileName);
 // any PNG, TIFF or PNM source when PixelsTurned says the picture was turned
 // (a 1-bit fax page stays 1-bit at its own resolution, never stretched).
 bool SaveKeepsSourceSamples(const TBitmap &Picture, const QString &SourceFile, const QString &Target);
+// Turn after the turn kind Kind (1 left, 2 half, 3 right, 4 mirror
+// left-right, 5 mirror top-bottom; others none) is applied to a picture that
+// holds Turn: a left-right mirror first when bit 2 is set, then the quarter
+// turns right in the low two bits.
+int AddPictureTurn(int Turn, int Kind);
 // Turns and flips (kinds as TurnBitmapByKind, in the order done) as one kind:
 // 0 none, 1 to 5 as TurnBitmapByKind, 6 mirror left-right then right, 7 mirror
 // left-right then left.

@@ -57,23 +57,6 @@ bool LoadSourcePicture(TBitmap &Graphic, const QString &FileName)
 
 } // namespace
 
-int AddPictureTurn(int Turn, int Kind)
-{
-    int Quarters = Turn & 3;
-    bool Mirrored = (Turn & 4) != 0;
-    switch (Kind) {
-    case 1: Quarters += 3; break;
-    case 2: Quarters += 2; break;
-    case 3: Quarters += 1; break;
-    // A mirror after quarter turns q equals the mirror first, then -q; a
-    // top-bottom mirror is the left-right one turned half.
-    case 4: Quarters = -Quarters; Mirrored = !Mirrored; break;
-    case 5: Quarters = 2 - Quarters; Mirrored = !Mirrored; break;
-    default: break;
-    }
-    return (Quarters & 3) | (Mirrored ? 4 : 0);
-}
-
 namespace {
 
 int StepTurnOf(const TUndoList &Store, int N)

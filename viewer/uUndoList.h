@@ -38,11 +38,6 @@ public:
     std::vector<int> StepTurn;
 };
 
-// Turn after the turn kind Kind (1 left, 2 half, 3 right, 4 mirror
-// left-right, 5 mirror top-bottom; others none) is applied to a picture that
-// holds Turn. Quarter turns in the low two bits, a mirror in bit 2.
-int AddPictureTurn(int Turn, int Kind);
-
 // Empties the store for a newly shown picture (no file is deleted).
 void ResetUndoList(TUndoList &Store);
 // Stores the edited picture as the next step. When the step file cannot be

@@ -10,6 +10,7 @@
 #include "core/uZyGlobal.h"
 #include "core/uZyImage.h"
 #include "core/uZyImageLoad.h"
+#include "core/uZyImageSave.h"
 #include "core/uZyImageProc.h"
 #include "core/ui/MyZyImage.h"
 #include "core/ui/uZyMsgBox.h"
