@@ -230,6 +230,7 @@ void TfmView::StartLoader()
         if (FFileList.isEmpty()) {
             FIndex = 0;
             ImageCC1->EndUpdate(true); // a cancelled load may have left it locked
+            FCurrentFile.clear();
             ClearPicture();
             UpdateTitle();
             emit LoadDone();
@@ -553,7 +554,10 @@ void TfmView::UpdateTitle()
                                                   : QStringLiteral("%1/%2").arg(FIndex + 1).arg(FFileList.size());
     const QString Name = QFileInfo(FCurrentFile).fileName();
     QString Title;
-    if (FrameFlash1->isVisible()) {
+    if (FCurrentFile.isEmpty()) {
+        // Nothing shown: no size or dimensions of a picture gone.
+        Title = Position;
+    } else if (FrameFlash1->isVisible()) {
         if (GridExif && GridExif->rowCount() > 6 && GridExif->item(4, 1))
             GridExif->item(4, 1)->setText(QStringLiteral("0x0"));
         Title = QStringLiteral("%1  %2  %3").arg(Position, Name, FSizeText);

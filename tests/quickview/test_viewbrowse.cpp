@@ -204,7 +204,7 @@ TEST_F(ViewBrowse, AVanishedFileIsSkippedAndTheBannerRedrawnWhole)
     EXPECT_TRUE(View.FileList().isEmpty());
     EXPECT_EQ(View.ImageCC1->Picture().Graphic(), nullptr);
     EXPECT_FALSE(View.ImageCC1->Locked());
-    EXPECT_TRUE(View.Caption().startsWith(QStringLiteral("0/0  ")));
+    EXPECT_EQ(View.Caption(), QStringLiteral("0/0"));
 }
 
 // At the start the picture is painted before the banner around it is drawn,

@@ -1025,7 +1025,7 @@ TEST_F(ViewOps, DeleteCopyAndMove)
     View->MenuFileDelDirectClick(1);
     EXPECT_FALSE(QFileInfo::exists(D + "only.png"));
     EXPECT_TRUE(View->FileList().isEmpty());
-    EXPECT_TRUE(View->Caption().contains("0/0")) << View->Caption().toStdString();
+    EXPECT_EQ(View->Caption(), QStringLiteral("0/0"));
     // The banner keeps no thumbnail of the deleted picture.
     EXPECT_EQ(View->Banner->Bar().pixelColor(TfrmViewBanner::SlotRect(3).center()), QColor(Qt::white));
 }
