@@ -7,6 +7,8 @@
 #include <sys/sysmacros.h>
 
 #include <cstring>
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <unistd.h>
@@ -113,7 +115,20 @@ bool LooseFileStamps(quint64 Device)
 {
     static std::mutex Lock;
     static QHash<quint64, bool> Known;
+    // The mount table signals every mount and unmount: a device number freed
+    // by an unmount may come back as another kind of volume.
+    static const int Mounts = ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
     std::lock_guard<std::mutex> Guard(Lock);
+    if (Mounts >= 0) {
+        pollfd Changed{Mounts, POLLPRI, 0};
+        if (::poll(&Changed, 1, 0) > 0 && (Changed.revents & (POLLPRI | POLLERR))) {
+            Known.clear();
+            ::lseek(Mounts, 0, SEEK_SET);
+            char Drain[4096];
+            while (::read(Mounts, Drain, sizeof Drain) > 0) {
+            }
+        }
+    }
     if (const auto It = Known.constFind(Device); It != Known.cend())
         return *It;
     bool Loose = false;

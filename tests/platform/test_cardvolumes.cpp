@@ -304,4 +304,43 @@ TEST(ReadOnlyCard, ACopyOntoItSaysTheCardIsReadOnly)
     EXPECT_TRUE(Why.startsWith(QStringLiteral("该磁盘是只读的"))) << Why.toStdString();
 }
 
+// A card's device number freed by its unmount may come back as a tmpfs: the
+// tmpfs's files are then known again by their identity, not by size and time.
+TEST(CardStamps, ADeviceNumberTakenAgainByAnotherVolumeIsJudgedAnew)
+{
+    QTemporaryDir Dir;
+    ASSERT_TRUE(Dir.isValid());
+    dev_t Freed = 0;
+    {
+        TFuseVolume Card(TFuseVolume::Fat, Dir.path() + "/card");
+        if (!Card.Mounted())
+            GTEST_SKIP() << "no card volume: " << Card.SkipReason().toStdString();
+        struct stat Info;
+        ASSERT_EQ(::stat(QFile::encodeName(Card.Path()).constData(), &Info), 0);
+        Freed = Info.st_dev;
+        EXPECT_TRUE(LooseFileStamps(quint64(Freed)));
+    }
+    // Another process may take the number first: try a few mounts.
+    QStringList Mounted;
+    bool Reused = false;
+    for (int i = 0; i < 16 && !Reused; ++i) {
+        const QString Folder = Dir.path() + QStringLiteral("/tmpfs%1").arg(i);
+        QDir().mkpath(Folder);
+        QString Output;
+        if (!fusevolume::Run(QStringLiteral("mount"), {"-t", "tmpfs", "none", Folder}, Output))
+            break;
+        Mounted << Folder;
+        struct stat Info;
+        Reused = ::stat(QFile::encodeName(Folder).constData(), &Info) == 0 && Info.st_dev == Freed;
+    }
+    if (Reused)
+        EXPECT_FALSE(LooseFileStamps(quint64(Freed)));
+    for (const QString &Folder : Mounted) {
+        QString Output;
+        fusevolume::Run(QStringLiteral("umount"), {Folder}, Output);
+    }
+    if (!Reused)
+        GTEST_SKIP() << "no tmpfs took the card's device number";
+}
+
 } // namespace platform_test_cardvolumes
