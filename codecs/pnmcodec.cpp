@@ -441,28 +441,42 @@ void PnmEncodeStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, 
 
 // ---- WBMP ----
 
-uint32_t WbmpReadMultiByte(TStream &Stream)
+bool ReadMultiByteInt(TStream &Stream, uint32_t &Value)
 {
-    uint32_t v = 0;
-    for (int i = 0; i < 4; ++i) {
-        uint8_t b = 0;
-        if (Stream.Read(&b, 1) != 1)
-            break;
-        v = v * 128 + (b & 0x7F);
-        if (!(b & 0x80))
+    uint64_t Result = 0;
+    for (;;) {
+        uint8_t Byte;
+        if (Stream.Read(&Byte, 1) != 1)
+            return false;
+        Result = std::min<uint64_t>(Result * 128 + (Byte & 0x7F), 0xFFFFFFFFu);
+        if ((Byte & 0x80) == 0)
             break;
     }
-    return v;
+    Value = uint32_t(Result);
+    return true;
+}
+
+void WriteMultiByteInt(TStream &Stream, uint32_t Value)
+{
+    uint8_t Groups[5];
+    int Count = 0;
+    do {
+        Groups[Count++] = uint8_t(Value & 0x7F);
+        Value >>= 7;
+    } while (Value != 0);
+    uint8_t Bytes[5];
+    for (int I = 0; I < Count; ++I)
+        Bytes[I] = uint8_t(Groups[Count - 1 - I] | (I < Count - 1 ? 0x80 : 0));
+    Stream.WriteBuffer(Bytes, Count);
 }
 
 void WbmpDecodeStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, bool ParamsOnly,
                       TCodecProgress &Progress)
 {
-    const uint32_t type = WbmpReadMultiByte(Stream);
-    const uint32_t fixed = WbmpReadMultiByte(Stream);
-    const uint32_t w = WbmpReadMultiByte(Stream);
-    const uint32_t h = WbmpReadMultiByte(Stream);
-    if (type != 0 || fixed != 0 || w == 0 || h == 0) {
+    uint32_t type = 0, fixed = 0, w = 0, h = 0;
+    if (!ReadMultiByteInt(Stream, type) || !ReadMultiByteInt(Stream, fixed) || !ReadMultiByteInt(Stream, w) ||
+        !ReadMultiByteInt(Stream, h) || type != 0 || fixed != 0 || w == 0 || h == 0 || w > uint32_t(INT_MAX) ||
+        h > uint32_t(INT_MAX)) {
         Progress.Abort();
         return;
     }
@@ -510,17 +524,8 @@ void WbmpEncodeStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &, TCode
         Bitmap.CopyRectTo(Copy, 0, 0, 0, 0, w, h);
         Src = &Copy;
     }
-    std::vector<uint8_t> head = {0, 0};
-    for (int v : {w, h}) {
-        uint8_t groups[5];
-        int n = 0;
-        do
-            groups[n++] = uint8_t(v & 0x7F), v >>= 7;
-        while (v);
-        while (n--)
-            head.push_back(uint8_t(groups[n] | (n ? 0x80 : 0)));
-    }
-    Stream.Write(head.data(), int64_t(head.size()));
+    for (const uint32_t v : {0u, 0u, uint32_t(w), uint32_t(h)})
+        WriteMultiByteInt(Stream, v);
     const int bytes = (w + 7) / 8;
     for (int y = 0; y < h; ++y) {
         Stream.Write(Src->ScanLine(y), bytes);

@@ -30,9 +30,11 @@ void PnmDecodeStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, 
 // the abort flag.
 void PnmEncodeStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, TCodecProgress &Progress);
 
-// A multi-byte integer (7 bits a byte, most significant group first; at most
-// 4 bytes are read).
-uint32_t WbmpReadMultiByte(TStream &Stream);
+// WBMP's multi-byte integers: 7 bits per byte, most significant group first,
+// bit 0x80 on every byte but the last. Reading stops at the end of the stream
+// (false then); values beyond 32 bits saturate at 0xFFFFFFFF.
+bool ReadMultiByteInt(TStream &Stream, uint32_t &Value);
+void WriteMultiByteInt(TStream &Stream, uint32_t Value);
 void WbmpDecodeStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, bool ParamsOnly,
                       TCodecProgress &Progress);
 // Writes the whole picture as 1 bit (a copy converted when it is not 1-bit);

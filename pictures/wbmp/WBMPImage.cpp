@@ -33,35 +33,6 @@ void TWBMPFile::Assign(const TWBMPFile &Source)
     Data = Source.Data;
 }
 
-bool ReadMultiByteInt(TStream &Stream, uint32_t &Value)
-{
-    uint64_t Result = 0;
-    for (;;) {
-        uint8_t Byte;
-        if (Stream.Read(&Byte, 1) != 1)
-            return false;
-        Result = std::min<uint64_t>(Result * 128 + (Byte & 0x7F), 0xFFFFFFFFu);
-        if ((Byte & 0x80) == 0)
-            break;
-    }
-    Value = uint32_t(Result);
-    return true;
-}
-
-void WriteMultiByteInt(TStream &Stream, uint32_t Value)
-{
-    uint8_t Groups[5];
-    int Count = 0;
-    do {
-        Groups[Count++] = uint8_t(Value & 0x7F);
-        Value >>= 7;
-    } while (Value != 0);
-    uint8_t Bytes[5];
-    for (int I = 0; I < Count; ++I)
-        Bytes[I] = uint8_t(Groups[Count - 1 - I] | (I < Count - 1 ? 0x80 : 0));
-    Stream.WriteBuffer(Bytes, Count);
-}
-
 TWBMPImage::TWBMPImage() = default;
 
 TWBMPImage::~TWBMPImage() = default;

@@ -2,6 +2,7 @@
 // TWBMPImage: wireless bitmaps (type 0, one bit per pixel, 1 = white). The file is kept as read
 // (header fields and raw rows); a 1-bit TBitmap is made from it the first time it is needed.
 // Not thread-safe: one picture belongs to one thread at a time.
+#include "codecs/pnmcodec.h"
 #include "platform/classes/Streams.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Graphic.h"
@@ -28,12 +29,6 @@ public:
     // Height, width and data; type and fixed header stay.
     void Assign(const TWBMPFile &Source);
 };
-
-// Multi-byte integers: 7 bits per byte, most significant group first, bit 0x80 on every byte
-// but the last. Reading stops at the end of the stream (false then); values beyond 32 bits
-// saturate at 0xFFFFFFFF.
-bool ReadMultiByteInt(TStream &Stream, uint32_t &Value);
-void WriteMultiByteInt(TStream &Stream, uint32_t Value);
 
 class TWBMPImage : public TGraphic {
 public:

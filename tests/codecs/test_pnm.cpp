@@ -356,8 +356,11 @@ TEST(Wbmp, HeaderRoundTripLargeSidesAndImageMagick)
 {
     TMemoryStream S;
     Load(S, {0x81, 0x00, 0x05});
-    EXPECT_EQ(WbmpReadMultiByte(S), 128u);
-    EXPECT_EQ(WbmpReadMultiByte(S), 5u);
+    uint32_t V = 0;
+    ASSERT_TRUE(ReadMultiByteInt(S, V));
+    EXPECT_EQ(V, 128u);
+    ASSERT_TRUE(ReadMultiByteInt(S, V));
+    EXPECT_EQ(V, 5u);
 
     TPxBitmap B;
     RandomPicture(B, 200, 100, 5);
