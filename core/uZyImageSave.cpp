@@ -1322,6 +1322,12 @@ bool SaveKeepsSourceSamples(const TBitmap &Picture, const QString &SourceFile, c
     return LoadStoredSamples(IO, SourceFile, Target, true) != 0;
 }
 
+bool HoldSourceSamplesForTurn(const QString &Source, const QString &Target)
+{
+    std::unique_ptr<TPixKitIO> IO;
+    return LoadStoredSamples(IO, Source, Target, true) != 0;
+}
+
 int ComposeTurnKinds(const QList<int> &Kinds)
 {
     // A left-right mirror first when Mirrored, then Quarters right turns.

@@ -84,6 +84,11 @@ bool SaveTypeKeepsDeepSamples(const QString &FileName);
 // any PNG, TIFF or PNM source when PixelsTurned says the picture was turned
 // (a 1-bit fax page stays 1-bit at its own resolution, never stretched).
 bool SaveKeepsSourceSamples(const TBitmap &Picture, const QString &SourceFile, const QString &Target);
+// Within a TSourceSampleScope of Source: its samples as stored are read for a
+// turn of the file written as Target (TurnPictureFile), which then takes them
+// from the scope instead of reading the file again. True when that turn goes
+// from them (one frame, read whole); false when it goes by the pixels.
+bool HoldSourceSamplesForTurn(const QString &Source, const QString &Target);
 // Turns and flips (kinds as TurnBitmapByKind, in the order done) as one kind:
 // 0 none, 1 to 5 as TurnBitmapByKind, 6 mirror left-right then right, 7 mirror
 // left-right then left.
