@@ -3,8 +3,12 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -30,13 +34,13 @@ size_t SignedSum(const uint8_t *Row, size_t Length)
 // One band: its rows filtered, then deflated as a raw stream that ends on a
 // byte (a sync flush) or, for the last band, with the final block.
 struct TBand {
-    uint8_t *Raw = nullptr;            // Rows rows of RowBytes
-    const uint8_t *Above = nullptr;    // the row before the first
+    std::vector<uint8_t> Above, Raw; // the row before the first, then Rows rows of RowBytes
     int Rows = 0;
     bool Last = false;
     std::vector<uint8_t> Filtered, Out;
     uLong Adler = 1;
     bool Ok = false;
+    bool Finished = false; // set under the driver's lock
 
     void Run(const TPngDeflateSetup &S, std::vector<uint8_t> &Scratch)
     {
@@ -45,8 +49,8 @@ struct TBand {
         if (S.Filter < 0)
             Scratch.resize(N * 4);
         for (int R = 0; R < Rows; ++R) {
-            const uint8_t *Row = Raw + N * size_t(R);
-            const uint8_t *Prev = R == 0 ? Above : Row - N;
+            const uint8_t *Row = Raw.data() + N * size_t(R);
+            const uint8_t *Prev = R == 0 ? Above.data() : Row - N;
             uint8_t *Dest = Filtered.data() + Stride * size_t(R);
             if (S.Filter >= 0) {
                 Dest[0] = uint8_t(S.Filter);
@@ -66,6 +70,7 @@ struct TBand {
             Dest[0] = uint8_t(Best);
             std::memcpy(Dest + 1, Best == 0 ? Row : Scratch.data() + N * size_t(Best - 1), N);
         }
+        Raw = std::vector<uint8_t>();
         // A band holds some MB (a row at most 8 MB): within zlib's counts.
         if (Filtered.size() > size_t(1) << 31)
             return;
@@ -157,44 +162,93 @@ bool PngDeflateRows(const TPngDeflateSetup &Setup, int Rows, const std::function
     if (!Put(Head, 2))
         return false;
 
-    // A wave: up to Threads bands built here, then filtered and deflated at once.
-    std::vector<uint8_t> Raw(N * size_t(BandRows) * size_t(Threads));
-    std::vector<uint8_t> Above(N, 0);
-    std::vector<TBand> Wave(static_cast<size_t>(Threads));
-    std::vector<std::vector<uint8_t>> Scratch(static_cast<size_t>(Threads));
+    // Bands are built here in order and handed to the workers; at most
+    // 2 x Threads are held at once, each written out in order when done.
+    std::mutex Lock;
+    std::condition_variable Changed;
+    std::deque<TBand *> Queue;
+    bool Stop = false;
+    auto Work = [&] {
+        std::vector<uint8_t> Scratch;
+        for (;;) {
+            TBand *B = nullptr;
+            {
+                std::unique_lock<std::mutex> Hold(Lock);
+                Changed.wait(Hold, [&] { return Stop || !Queue.empty(); });
+                if (Stop)
+                    return;
+                B = Queue.front();
+                Queue.pop_front();
+            }
+            B->Run(S, Scratch);
+            std::lock_guard<std::mutex> Hold(Lock);
+            B->Finished = true;
+            Changed.notify_all();
+        }
+    };
+    // Declared before the workers' join: no band goes while a worker may hold it.
+    std::deque<std::unique_ptr<TBand>> Held;
+    std::vector<std::thread> Workers;
+    for (int I = 0; I < Threads; ++I)
+        Workers.emplace_back(Work);
+    struct TJoin {
+        std::mutex &Lock;
+        std::condition_variable &Changed;
+        bool &Stop;
+        std::vector<std::thread> &Workers;
+        ~TJoin()
+        {
+            {
+                std::lock_guard<std::mutex> Hold(Lock);
+                Stop = true;
+            }
+            Changed.notify_all();
+            for (std::thread &T : Workers)
+                T.join();
+        }
+    } Join{Lock, Changed, Stop, Workers};
+
     uLong Adler = 1;
-    int Next = 0;
-    while (Next < Rows) {
-        int Count = 0;
-        for (; Count < Threads && Next < Rows; ++Count) {
-            TBand &B = Wave[size_t(Count)];
-            B = TBand();
-            B.Raw = Raw.data() + N * size_t(BandRows) * size_t(Count);
-            B.Rows = std::min(BandRows, Rows - Next);
-            B.Above = Count == 0 ? Above.data() : B.Raw - N;
-            for (int R = 0; R < B.Rows; ++R)
-                if (!Build(Next + R, B.Raw + N * size_t(R)))
-                    return false;
-            Next += B.Rows;
-            B.Last = Next >= Rows;
+    int Written = 0;
+    // The oldest band, once done, into the stream.
+    auto PutOldest = [&] {
+        TBand &B = *Held.front();
+        {
+            std::unique_lock<std::mutex> Hold(Lock);
+            Changed.wait(Hold, [&] { return B.Finished; });
         }
-        std::vector<std::thread> Workers;
-        for (int I = 1; I < Count; ++I)
-            Workers.emplace_back([&, I] { Wave[size_t(I)].Run(S, Scratch[size_t(I)]); });
-        Wave[0].Run(S, Scratch[0]);
-        for (std::thread &T : Workers)
-            T.join();
-        const TBand &End = Wave[size_t(Count - 1)];
-        std::memcpy(Above.data(), End.Raw + N * size_t(End.Rows - 1), N);
-        for (int I = 0; I < Count; ++I) {
-            TBand &B = Wave[size_t(I)];
-            if (!B.Ok || !Put(B.Out.data(), B.Out.size()))
+        if (!B.Ok || !Put(B.Out.data(), B.Out.size()))
+            return false;
+        Adler = adler32_combine(Adler, B.Adler, z_off_t(size_t(B.Rows) * (N + 1)));
+        Written += B.Rows;
+        Held.pop_front();
+        Done(Written);
+        return true;
+    };
+    std::vector<uint8_t> Above(N, 0);
+    for (int Next = 0; Next < Rows;) {
+        if (int(Held.size()) >= 2 * Threads && !PutOldest())
+            return false;
+        auto B = std::make_unique<TBand>();
+        B->Rows = std::min(BandRows, Rows - Next);
+        B->Raw.resize(N * size_t(B->Rows));
+        B->Above = Above;
+        for (int R = 0; R < B->Rows; ++R)
+            if (!Build(Next + R, B->Raw.data() + N * size_t(R)))
                 return false;
-            Adler = adler32_combine(Adler, B.Adler, z_off_t(size_t(B.Rows) * (N + 1)));
-            B.Out = std::vector<uint8_t>();
+        std::memcpy(Above.data(), B->Raw.data() + N * size_t(B->Rows - 1), N);
+        Next += B->Rows;
+        B->Last = Next >= Rows;
+        Held.push_back(std::move(B));
+        {
+            std::lock_guard<std::mutex> Hold(Lock);
+            Queue.push_back(Held.back().get());
         }
-        Done(Next);
+        Changed.notify_all();
     }
+    while (!Held.empty())
+        if (!PutOldest())
+            return false;
     const uint8_t Tail[4] = {uint8_t(Adler >> 24), uint8_t(Adler >> 16), uint8_t(Adler >> 8), uint8_t(Adler)};
     return Put(Tail, 4);
 }

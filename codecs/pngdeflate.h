@@ -12,7 +12,7 @@ struct TPngDeflateSetup {
     int Filter = -1;     // 0 to 4 for every row; -1 each row the filter whose bytes, read as signed, sum least
     int Level = 6;       // zlib's compression level, 0 to 9
     int Threads = 0;     // at most this many at once; 0: as many as the machine has cores
-    size_t BandBytes = size_t(4) << 20; // raw bytes a band holds at least (one row at least)
+    size_t BandBytes = size_t(2) << 20; // raw bytes a band holds at least (one row at least)
 };
 
 // Filters and deflates Rows rows. Build fills row Y (RowBytes bytes) and Put
