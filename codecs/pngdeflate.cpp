@@ -180,7 +180,11 @@ bool PngDeflateRows(const TPngDeflateSetup &Setup, int Rows, const std::function
                 B = Queue.front();
                 Queue.pop_front();
             }
-            B->Run(S, Scratch);
+            try {
+                B->Run(S, Scratch);
+            } catch (...) {
+                B->Ok = false; // out of memory: the write fails
+            }
             std::lock_guard<std::mutex> Hold(Lock);
             B->Finished = true;
             Changed.notify_all();
