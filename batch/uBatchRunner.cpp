@@ -34,6 +34,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <unistd.h>
 
@@ -806,7 +807,15 @@ struct TBatchRunner::TRun {
         // The alpha goes all the way when the type saved at the end keeps it.
         const bool KeepAlpha = !Final.isEmpty() && SaveTypeKeepsAlpha(Final);
         Slots[size_t(Q)].Read = TFileStamp::Of(Source);
-        if (!Load(Picture, Source, KeepAlpha, FullW, FullH, Frames)) {
+        // A turn of the file itself reads its samples once, here, and writes
+        // them from the scope; the pixels are loaded only when it cannot.
+        std::optional<TSourceSampleScope> Samples;
+        bool Held = false;
+        if (TurnsFile(Source, 1) && SaveTypeKeepsAlpha(Final)) {
+            Samples.emplace(Source);
+            Held = HoldSourceSamplesForTurn(Source, Final);
+        }
+        if (!Held && !Load(Picture, Source, KeepAlpha, FullW, FullH, Frames)) {
             const TLoadFacts &Facts = Picture.LoadFacts;
             AddNote(Q, Facts.TooBig || !Facts.Refusal.isEmpty() ? PictureLoadFailureText(Facts)
                                                                 : QStringLiteral("无法读取"));
@@ -816,18 +825,19 @@ struct TBatchRunner::TRun {
         // A cut-short file would be saved with its missing part painted grey;
         // over itself it says what every rewrite of such a file says.
         const bool InPlace = !Final.isEmpty() && FileKey(Final) == FileKey(Source);
-        if (Picture.LoadFacts.Incomplete) {
+        if (!Held && Picture.LoadFacts.Incomplete) {
             AddNote(Q, InPlace ? RewriteRefusal(Picture, Picture.LoadFacts, Final) + QStringLiteral("，未保存")
                                : QStringLiteral("文件不完整，无法读取"));
             Finish(Q, TBatchOutcome::Unreadable);
             return;
         }
         TSavePlan Plan;
-        Plan.TurnsFile = TurnsFile(Source, Frames);
+        Plan.TurnsFile = Held || TurnsFile(Source, Frames);
         // Saved over the source itself: refused as every rewrite of a source is.
         if (InPlace) {
             // A JPEG decoded reduced for a leading resize holds all the resize needs.
-            TLoadFacts Facts = Picture.LoadFacts;
+            // Samples held are one frame, read whole.
+            TLoadFacts Facts = Held ? TLoadFacts() : Picture.LoadFacts;
             int HeaderW = 0, HeaderH = 0;
             if (LoadScale(Source, HeaderW, HeaderH) > 1)
                 Facts.Reduced = Facts.TooBig = false;

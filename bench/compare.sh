@@ -125,6 +125,11 @@ CASES=(
   "viewopen-big-feh|$bench viewopen {IN} --repeat 1|feh -. -g 1920x1080 --on-last-slide quit -D 0.01 {IN}|@best $bench viewopen {IN}|feh -. -g 1920x1080 --on-last-slide quit -D 0.01 {IN}"
   "viewopen-big-im|@best $bench viewopen {IN}|convert {IN} -resize 1920x1080 {TMP}/theirs.ppm"
   "viewopen-big-vips|$bench viewopen {IN} --repeat 1|vipsthumbnail -s 1920x1080 -o {TMP}/theirs.ppm {IN}|@best $bench viewopen {IN}|vipsthumbnail -s 1920x1080 -o {TMP}/theirs.ppm {IN}"
+  # A picture turned right and saved over a copy of itself (ours: the browser's turn of the file, and
+  # a batch scheme of one right turn, each copying the file first) against vips rot saving at the
+  # level ours takes by default (PNG 4); e.g. MEM=0 bench/compare.sh 'turnsave-*' @png16-48 1
+  "turnsave-file-vips|$bench turnsave {IN} --via file --out {TMP}|vips rot {IN} '{TMP}/theirs.png[compression=4]' d90"
+  "turnsave-batch-vips|$bench turnsave {IN} --via batch --out {TMP}|vips rot {IN} '{TMP}/theirs.png[compression=4]' d90"
   # The program Ovix started with a picture (Ovix FILE), from the command until the picture is
   # painted in the view window: OVIX_STARTUP_TRACE=quit ends it there (the trace's steps go to
   # stderr, e.g. OVIX_STARTUP_TRACE=1 build/bin/Ovix photo.jpg); a settings folder of its own

@@ -4,6 +4,7 @@
 #include "codecs/exifblock.h"
 #include "codecs/pngcodec.h"
 #include "codecs/neuralquant.h"
+#include "codecs/pngdeflate.h"
 #include "codecs/pnglibcall.h"
 #include "processing/imageproc/pixkitproc_bilevel.h"
 #include "processing/imageproc/pixkitproc_helpers.h"
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -141,6 +143,82 @@ void PutGrey16(uint8_t *Out, unsigned V)
 {
     Out[0] = uint8_t(V >> 8);
     Out[1] = uint8_t(V);
+}
+
+struct TChunkWrite {
+    const uint8_t *Data;
+    size_t Size;
+    const char *Type;
+};
+
+void CallWriteChunk(png_structp Png, png_infop, void *Arg)
+{
+    const TChunkWrite *C = static_cast<const TChunkWrite *>(Arg);
+    png_write_chunk(Png, reinterpret_cast<png_const_bytep>(C->Type), C->Data, C->Size);
+}
+
+// The rows of a picture that is not interlaced, of 8 or 16 bits a sample and
+// no palette, filtered and deflated in bands on several threads
+// (PngDeflateRows) and written as IDAT chunks, then the end chunk. The
+// header's chunks went before; libpng's filter choice and level are kept.
+template <class TBuild>
+void WriteBandedRows(png_structp Png, png_infop Info, const TWriteSetup &Setup, size_t RowBytes, TBuild &BuildRow,
+                     TCodecProgress &Progress)
+{
+    const int Channels = Setup.ColorType == PNG_COLOR_TYPE_GRAY         ? 1
+                         : Setup.ColorType == PNG_COLOR_TYPE_GRAY_ALPHA ? 2
+                         : Setup.ColorType == PNG_COLOR_TYPE_RGB        ? 3
+                                                                        : 4;
+    TPngDeflateSetup D;
+    D.RowBytes = RowBytes;
+    D.Unit = Channels * Setup.Depth / 8;
+    D.Level = Setup.Level;
+    switch (Setup.Filter) {
+    case PNG_FILTER_NONE: D.Filter = 0; break;
+    case PNG_FILTER_SUB: D.Filter = 1; break;
+    case PNG_FILTER_UP: D.Filter = 2; break;
+    case PNG_FILTER_AVG: D.Filter = 3; break;
+    case PNG_FILTER_PAETH: D.Filter = 4; break;
+    default: D.Filter = -1; break;
+    }
+    const int H = int(Setup.H);
+    // Pieces of the stream below this are gathered into one chunk.
+    constexpr size_t Gather = 64 * 1024;
+    std::vector<uint8_t> Pending;
+    bool Failed = false;
+    auto WriteChunk = [&](const uint8_t *Data, size_t Size, const char *Type) {
+        TChunkWrite C{Data, Size, Type};
+        if (!PngCall(Png, Info, CallWriteChunk, &C))
+            Failed = true;
+        return !Failed && !Progress.Aborted();
+    };
+    auto Build = [&](int Y, uint8_t *Row) {
+        if (Progress.Aborted())
+            return false;
+        BuildRow(Y, Row);
+        if (Setup.Bgr)
+            for (size_t X = 0; X + 2 < RowBytes; X += size_t(Channels))
+                std::swap(Row[X], Row[X + 2]);
+        return true;
+    };
+    auto Put = [&](const uint8_t *Data, size_t Size) {
+        if (Size < Gather)
+            Pending.insert(Pending.end(), Data, Data + Size);
+        if (!Pending.empty() && (Size >= Gather || Pending.size() >= Gather)) {
+            const bool Written = WriteChunk(Pending.data(), Pending.size(), "IDAT");
+            Pending.clear();
+            if (!Written)
+                return false;
+        }
+        return Size < Gather || WriteChunk(Data, Size, "IDAT");
+    };
+    auto Done = [&](int Rows) { Progress.Report(int(Rows * 100.0 / std::max(H, 1))); };
+    const bool Ok = PngDeflateRows(D, H, Build, Put, Done);
+    if (Progress.Aborted())
+        return;
+    if (!Ok || (!Pending.empty() && !WriteChunk(Pending.data(), Pending.size(), "IDAT")) ||
+        !WriteChunk(nullptr, 0, "IEND"))
+        CreateError();
 }
 
 } // namespace
@@ -455,122 +533,130 @@ void PngWriteStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, c
         const TPxRGB c = K < int(WorkPal.size()) ? WorkPal[size_t(K)] : TPxRGB{};
         return uint8_t(1 + PxNearestPaletteIndex(QPal.data(), Setup.PaletteCount - 1, c));
     };
+    // Row y in the form the header says (8-bit colour as blue, green, red).
+    auto BuildRow = [&](int y, uint8_t *out) {
+        const uint8_t *src = Work->ScanLine(y);
+        const uint8_t *m = alpha || (maskFits && Kind == kGreyAlpha) ? Mask->ScanLine(y) : nullptr;
+        const uint8_t *a16 = deepAlpha ? deepAlpha->ScanLine(y) : nullptr;
+        auto Alpha16 = [&](int X) -> unsigned {
+            if (a16) {
+                uint16_t v;
+                std::memcpy(&v, a16 + X * 2, 2);
+                return v;
+            }
+            return m ? m[X] * 257u : 65535u;
+        };
+        switch (Kind) {
+        case kGrey1:
+        case kPalette1:
+        case kRGB: std::memcpy(out, src, rowBytes); break;
+        case kRGB16:
+            for (int i = 0; i < w * 3; ++i) {
+                uint16_t v;
+                std::memcpy(&v, src + i * 2, 2);
+                PutGrey16(out + i * 2, v);
+            }
+            break;
+        case kRGBA16:
+            for (int x = 0; x < w; ++x) {
+                for (int c = 0; c < 3; ++c) {
+                    uint16_t v;
+                    std::memcpy(&v, src + (x * 3 + c) * 2, 2);
+                    PutGrey16(out + x * 8 + c * 2, v);
+                }
+                PutGrey16(out + x * 8 + 6, Alpha16(x));
+            }
+            break;
+        case kGreyAlpha:
+            for (int x = 0; x < w; ++x) {
+                unsigned v;
+                if (Work->PixelFormat() == px16g) {
+                    uint16_t s16;
+                    std::memcpy(&s16, src + x * 2, 2);
+                    v = s16;
+                } else {
+                    v = src[x] * 257u;
+                }
+                if (Setup.Depth == 16) {
+                    PutGrey16(out + x * 4, v);
+                    PutGrey16(out + x * 4 + 2, Alpha16(x));
+                } else {
+                    out[x * 2] = uint8_t(v >> 8);
+                    out[x * 2 + 1] = uint8_t(Alpha16(x) >> 8);
+                }
+            }
+            break;
+        case kRGBA:
+            for (int x = 0; x < w; ++x) {
+                out[x * 4] = src[x * 3];
+                out[x * 4 + 1] = src[x * 3 + 1];
+                out[x * 4 + 2] = src[x * 3 + 2];
+                out[x * 4 + 3] = m[x];
+            }
+            break;
+        case kPalette:
+            for (int x = 0; x < w; ++x) {
+                const int k = Work->PixelFormat() == px8p ? src[x] : Q->NearestIndex(PixelColour(*Work, src, x));
+                if (Setup.Depth < 8)
+                    Small[size_t(x)] = std::clamp(k, 0, Setup.PaletteCount - 1);
+                else
+                    out[x] = uint8_t(k);
+            }
+            if (Setup.Depth < 8)
+                PackSmall(out);
+            break;
+        case kPaletteAlpha:
+            for (int x = 0; x < w; ++x) {
+                if (m[x] != 255)
+                    out[x] = 0;
+                else if (Work->PixelFormat() == px8p)
+                    out[x] = ShiftedIndex(src[x]);
+                else
+                    out[x] = uint8_t(1 + std::min(Q->NearestIndex(PixelColour(*Work, src, x)), 254));
+            }
+            break;
+        case kGrey:
+            for (int x = 0; x < w; ++x) {
+                unsigned v;
+                if (Setup.Depth == 16 && Work->PixelFormat() == px16g) {
+                    uint16_t s16;
+                    std::memcpy(&s16, src + x * 2, 2);
+                    PutGrey16(out + x * 2, s16);
+                    continue;
+                }
+                // A level 0..255, or the quantizer's index, which is the
+                // level in the written depth.
+                bool Level = true;
+                if (Work->PixelFormat() == px8g)
+                    v = src[x];
+                else if (Work->PixelFormat() == px8p || Work->PixelFormat() == px16g)
+                    v = PixelColour(*Work, src, x).r;
+                else
+                    v = unsigned(std::clamp(Q->NearestIndex(PixelColour(*Work, src, x)), 0, 255)), Level = false;
+                if (Setup.Depth == 16)
+                    PutGrey16(out + x * 2, v * 257);
+                else if (Setup.Depth < 8)
+                    Small[size_t(x)] = Level ? int((v * ((1u << Setup.Depth) - 1) + 127) / 255) : int(v);
+                else
+                    out[x] = uint8_t(v);
+            }
+            if (Setup.Depth < 8)
+                PackSmall(out);
+            break;
+        }
+    };
     const double total = double(h) * passes;
+    if (passes == 1 && Setup.Depth >= 8 && Setup.ColorType != PNG_COLOR_TYPE_PALETTE) {
+        WriteBandedRows(S.Png, S.Info, Setup, rowBytes, BuildRow, Progress);
+        return;
+    }
     int counter = 0;
     for (int pass = 0; pass < passes && !Progress.Aborted(); ++pass) {
         for (int y = 0; y < h; ++y) {
             if (Progress.Aborted())
                 break;
-            const uint8_t *src = Work->ScanLine(y);
-            const uint8_t *m = alpha || (maskFits && Kind == kGreyAlpha) ? Mask->ScanLine(y) : nullptr;
-            const uint8_t *a16 = deepAlpha ? deepAlpha->ScanLine(y) : nullptr;
-            auto Alpha16 = [&](int X) -> unsigned {
-                if (a16) {
-                    uint16_t v;
-                    std::memcpy(&v, a16 + X * 2, 2);
-                    return v;
-                }
-                return m ? m[X] * 257u : 65535u;
-            };
             uint8_t *out = Row.data();
-            switch (Kind) {
-            case kGrey1:
-            case kPalette1:
-            case kRGB: std::memcpy(out, src, rowBytes); break;
-            case kRGB16:
-                for (int i = 0; i < w * 3; ++i) {
-                    uint16_t v;
-                    std::memcpy(&v, src + i * 2, 2);
-                    PutGrey16(out + i * 2, v);
-                }
-                break;
-            case kRGBA16:
-                for (int x = 0; x < w; ++x) {
-                    for (int c = 0; c < 3; ++c) {
-                        uint16_t v;
-                        std::memcpy(&v, src + (x * 3 + c) * 2, 2);
-                        PutGrey16(out + x * 8 + c * 2, v);
-                    }
-                    PutGrey16(out + x * 8 + 6, Alpha16(x));
-                }
-                break;
-            case kGreyAlpha:
-                for (int x = 0; x < w; ++x) {
-                    unsigned v;
-                    if (Work->PixelFormat() == px16g) {
-                        uint16_t s16;
-                        std::memcpy(&s16, src + x * 2, 2);
-                        v = s16;
-                    } else {
-                        v = src[x] * 257u;
-                    }
-                    if (Setup.Depth == 16) {
-                        PutGrey16(out + x * 4, v);
-                        PutGrey16(out + x * 4 + 2, Alpha16(x));
-                    } else {
-                        out[x * 2] = uint8_t(v >> 8);
-                        out[x * 2 + 1] = uint8_t(Alpha16(x) >> 8);
-                    }
-                }
-                break;
-            case kRGBA:
-                for (int x = 0; x < w; ++x) {
-                    out[x * 4] = src[x * 3];
-                    out[x * 4 + 1] = src[x * 3 + 1];
-                    out[x * 4 + 2] = src[x * 3 + 2];
-                    out[x * 4 + 3] = m[x];
-                }
-                break;
-            case kPalette:
-                for (int x = 0; x < w; ++x) {
-                    const int k = Work->PixelFormat() == px8p ? src[x] : Q->NearestIndex(PixelColour(*Work, src, x));
-                    if (Setup.Depth < 8)
-                        Small[size_t(x)] = std::clamp(k, 0, Setup.PaletteCount - 1);
-                    else
-                        out[x] = uint8_t(k);
-                }
-                if (Setup.Depth < 8)
-                    PackSmall(out);
-                break;
-            case kPaletteAlpha:
-                for (int x = 0; x < w; ++x) {
-                    if (m[x] != 255)
-                        out[x] = 0;
-                    else if (Work->PixelFormat() == px8p)
-                        out[x] = ShiftedIndex(src[x]);
-                    else
-                        out[x] = uint8_t(1 + std::min(Q->NearestIndex(PixelColour(*Work, src, x)), 254));
-                }
-                break;
-            case kGrey:
-                for (int x = 0; x < w; ++x) {
-                    unsigned v;
-                    if (Setup.Depth == 16 && Work->PixelFormat() == px16g) {
-                        uint16_t s16;
-                        std::memcpy(&s16, src + x * 2, 2);
-                        PutGrey16(out + x * 2, s16);
-                        continue;
-                    }
-                    // A level 0..255, or the quantizer's index, which is the
-                    // level in the written depth.
-                    bool Level = true;
-                    if (Work->PixelFormat() == px8g)
-                        v = src[x];
-                    else if (Work->PixelFormat() == px8p || Work->PixelFormat() == px16g)
-                        v = PixelColour(*Work, src, x).r;
-                    else
-                        v = unsigned(std::clamp(Q->NearestIndex(PixelColour(*Work, src, x)), 0, 255)), Level = false;
-                    if (Setup.Depth == 16)
-                        PutGrey16(out + x * 2, v * 257);
-                    else if (Setup.Depth < 8)
-                        Small[size_t(x)] = Level ? int((v * ((1u << Setup.Depth) - 1) + 127) / 255) : int(v);
-                    else
-                        out[x] = uint8_t(v);
-                }
-                if (Setup.Depth < 8)
-                    PackSmall(out);
-                break;
-            }
+            BuildRow(y, out);
             if (!PngCall(S.Png, S.Info, CallWriteRow, out))
                 CreateError();
             ++counter;

@@ -1,5 +1,7 @@
 #pragma once
-// PNG writer over libpng, streaming into a TStream.
+// PNG writer over libpng, streaming into a TStream. The image data of a
+// picture not interlaced, of 8 or 16 bits a sample and no palette, is
+// filtered and deflated in bands on several threads (pngdeflate.h).
 #include "codecs/ioparams.h"
 #include "codecs/pxcodecdefs.h"
 #include "platform/classes/Streams.h"

@@ -1339,6 +1339,12 @@ int AddPictureTurn(int Turn, int Kind)
     return (Quarters & 3) | (Mirrored ? 4 : 0);
 }
 
+bool HoldSourceSamplesForTurn(const QString &Source, const QString &Target)
+{
+    std::unique_ptr<TPixKitIO> IO;
+    return LoadStoredSamples(IO, Source, Target, true) != 0;
+}
+
 int ComposeTurnKinds(const QList<int> &Kinds)
 {
     int Turn = 0;

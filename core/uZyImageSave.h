@@ -89,6 +89,11 @@ bool SaveKeepsSourceSamples(const TBitmap &Picture, const QString &SourceFile, c
 // holds Turn: a left-right mirror first when bit 2 is set, then the quarter
 // turns right in the low two bits.
 int AddPictureTurn(int Turn, int Kind);
+// Within a TSourceSampleScope of Source: its samples as stored are read for a
+// turn of the file written as Target (TurnPictureFile), which then takes them
+// from the scope instead of reading the file again. True when that turn goes
+// from them (one frame, read whole); false when it goes by the pixels.
+bool HoldSourceSamplesForTurn(const QString &Source, const QString &Target);
 // Turns and flips (kinds as TurnBitmapByKind, in the order done) as one kind:
 // 0 none, 1 to 5 as TurnBitmapByKind, 6 mirror left-right then right, 7 mirror
 // left-right then left.

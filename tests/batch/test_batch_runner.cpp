@@ -601,6 +601,53 @@ TEST_F(BatchRunner, LosslessRotationKeepsTheStoredSamples)
     EXPECT_TRUE(R.Notes[1].startsWith(QStringLiteral("cut.png：图片文件不完整"))) << qPrintable(R.Notes[1]);
 }
 
+namespace {
+
+// Bytes this process has read through system calls so far (every thread's).
+int64_t BytesRead()
+{
+    QFile F(QStringLiteral("/proc/self/io"));
+    if (!F.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &Line : F.readAll().split('\n'))
+        if (Line.startsWith("rchar:"))
+            return Line.mid(6).trimmed().toLongLong();
+    return -1;
+}
+
+} // namespace
+
+// The batch's turn of a PNG's file reads the picture once, into another
+// folder and over the source: the bytes read stay well below twice the file.
+TEST_F(BatchRunner, FileTurnReadsThePictureOnce)
+{
+    using namespace storedsamples;
+    const QString Original = Dir.filePath(QStringLiteral("noise16.png"));
+    ASSERT_EQ(QProcess::execute(QStringLiteral("convert"), {"-size", "300x200", "-seed", "3", "xc:", "+noise", "Random",
+                                                            "-depth", "16", Original}),
+              0);
+    const int64_t Size = QFileInfo(Original).size();
+    ASSERT_GT(Size, 300 * 200 * 5);
+    Runner.Actions = {QStringLiteral("t=3,Type=2,UnLoss=0")};
+    Runner.OnExistPrompt = [](const QString &, const QString &, bool) { return int(eaOverwrite); };
+    for (const bool InPlace : {false, true}) {
+        SCOPED_TRACE(InPlace ? "in place" : "into another folder");
+        const QString F = InSrc(QStringLiteral("noise16.png"));
+        QFile::remove(F);
+        ASSERT_TRUE(QFile::copy(Original, F));
+        Runner.Files = {F};
+        Runner.Info.SaveToSelf = InPlace;
+        const int64_t Before = BytesRead();
+        const TBatchReport R = Runner.Run();
+        const int64_t Read = BytesRead() - Before;
+        ASSERT_EQ(R.Saved, 1) << qPrintable(R.Summary());
+        ASSERT_GE(Before, 0);
+        EXPECT_LT(Read, Size * 3 / 2);
+        EXPECT_EQ(PixelsDiffering(Original, 3, R.Outputs[0], Dir.filePath(QStringLiteral("expected.tif"))).toStdString(),
+                  "0");
+    }
+}
+
 // A step before the turn changes the picture: the turn is then of the
 // pixels, never of the file, which would drop the step.
 TEST_F(BatchRunner, LosslessRotationAfterAStepTurnsTheStepsPicture)

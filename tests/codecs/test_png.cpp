@@ -4,6 +4,7 @@
 #include "codecs/pixkitio.h"
 #include "codecs/pngcodec.h"
 #include "codecs/pngcodecw.h"
+#include "codecs/pngdeflate.h"
 #include "codecs/pxformats.h"
 
 #include "test_palette_tools.h"
@@ -17,6 +18,7 @@
 #include <lcms2.h>
 
 #include <random>
+#include <zlib.h>
 
 using namespace paltest;
 
@@ -483,5 +485,165 @@ TEST(Png, BackgroundChunkOnlyWhenTheSourceHadOne)
             Back.ReadParamsFromFile(Out);
             EXPECT_EQ(Back.Params().PngBackground, (TPxRGB{0x30, 0x20, 0x10}));
         }
+    }
+}
+
+namespace {
+
+// Undoes a PNG filter as the standard says, byte by byte.
+void Unfiltered(int Type, uint8_t *Row, const uint8_t *Above, size_t N, int Unit)
+{
+    for (size_t I = 0; I < N; ++I) {
+        const int A = I >= size_t(Unit) ? Row[I - Unit] : 0, B = Above[I], C = I >= size_t(Unit) ? Above[I - Unit] : 0;
+        int P = 0;
+        switch (Type) {
+        case 1: P = A; break;
+        case 2: P = B; break;
+        case 3: P = (A + B) / 2; break;
+        case 4: {
+            const int E = A + B - C, PA = std::abs(E - A), PB = std::abs(E - B), PC = std::abs(E - C);
+            P = PA <= PB && PA <= PC ? A : PB <= PC ? B : C;
+            break;
+        }
+        default: break;
+        }
+        Row[I] = uint8_t(Row[I] + P);
+    }
+}
+
+// Rows of noise, steps and slopes, as photos and drawings mix them.
+void MixedRow(int Y, uint8_t *Row, size_t N)
+{
+    std::minstd_rand R(unsigned(Y) * 7919u + 1);
+    for (size_t I = 0; I < N; ++I)
+        Row[I] = Y % 3 == 0 ? uint8_t(R()) : Y % 3 == 1 ? uint8_t(I / 7 + Y) : uint8_t((I * Y) / 5 ^ (R() & 3));
+}
+
+} // namespace
+
+// Rows filtered and deflated in bands on several threads make one zlib stream
+// (its check included) whose rows, unfiltered, are the rows given: for each
+// filter and the per-row choice, pixels of 3 and 8 bytes, a band of one row
+// and of several, rows not filling the last band. Build or Put saying no
+// stops the work.
+TEST(Png, BandedDeflateMakesOneStreamOfTheRows)
+{
+    const struct {
+        int Filter, Unit;
+        size_t RowBytes, BandBytes;
+        int Rows, Level;
+    } Cases[] = {{-1, 3, 3 * 101, 1000, 23, 6}, {-1, 8, 8 * 33, 1, 9, 9},  {0, 3, 300, 700, 10, 0},
+                 {1, 3, 300, 700, 10, 1},       {2, 8, 8 * 7, 400, 31, 7}, {3, 3, 3 * 5, 50, 40, 5},
+                 {4, 8, 8 * 13, 500, 17, 7},    {-1, 6, 6, 1 << 20, 5, 7}};
+    for (const auto &C : Cases) {
+        SCOPED_TRACE(testing::Message() << "filter " << C.Filter << " unit " << C.Unit << " rows " << C.Rows);
+        TPngDeflateSetup S;
+        S.RowBytes = C.RowBytes;
+        S.Unit = C.Unit;
+        S.Filter = C.Filter;
+        S.Level = C.Level;
+        S.Threads = 3;
+        S.BandBytes = C.BandBytes;
+        std::vector<uint8_t> Stream;
+        int Reported = 0;
+        ASSERT_TRUE(PngDeflateRows(
+            S, C.Rows,
+            [&](int Y, uint8_t *Row) {
+                MixedRow(Y, Row, C.RowBytes);
+                return true;
+            },
+            [&](const uint8_t *D, size_t Size) {
+                Stream.insert(Stream.end(), D, D + Size);
+                return true;
+            },
+            [&](int Done) { Reported = Done; }));
+        EXPECT_EQ(Reported, C.Rows);
+        const size_t Stride = C.RowBytes + 1;
+        std::vector<uint8_t> Data(Stride * size_t(C.Rows) + 16);
+        uLongf Size = uLongf(Data.size());
+        ASSERT_EQ(uncompress(Data.data(), &Size, Stream.data(), uLong(Stream.size())), Z_OK);
+        ASSERT_EQ(size_t(Size), Stride * size_t(C.Rows));
+        std::vector<uint8_t> Above(C.RowBytes, 0), Want(C.RowBytes);
+        for (int Y = 0; Y < C.Rows; ++Y) {
+            uint8_t *Row = Data.data() + Stride * size_t(Y);
+            ASSERT_LE(Row[0], 4);
+            if (C.Filter >= 0)
+                EXPECT_EQ(Row[0], C.Filter);
+            Unfiltered(Row[0], Row + 1, Above.data(), C.RowBytes, C.Unit);
+            MixedRow(Y, Want.data(), C.RowBytes);
+            ASSERT_EQ(std::memcmp(Row + 1, Want.data(), C.RowBytes), 0) << "row " << Y;
+            std::memcpy(Above.data(), Row + 1, C.RowBytes);
+        }
+    }
+    TPngDeflateSetup S;
+    S.RowBytes = 30;
+    S.BandBytes = 60;
+    const auto Row = [](int, uint8_t *R) { return std::fill(R, R + 30, uint8_t(9)), true; };
+    const auto Take = [](const uint8_t *, size_t) { return true; };
+    EXPECT_FALSE(PngDeflateRows(S, 20, [](int Y, uint8_t *) { return Y < 7; }, Take, [](int) {}));
+    int Puts = 0;
+    EXPECT_FALSE(PngDeflateRows(S, 20, Row, [&](const uint8_t *, size_t) { return ++Puts < 2; }, [](int) {}));
+}
+
+// Deep colour with and without 16-bit alpha, and 8-bit colour, of an odd
+// width and more rows than a band holds, read back by libpng's own checker
+// and by ImageMagick with every bit of every sample.
+TEST(Png, BandedPicturesReadBackByOutsideReadersEqual)
+{
+    QTemporaryDir Dir;
+    const int W = 1001, H = 701;
+    for (const char *Kind : {"rgb16", "rgba16", "rgb8"}) {
+        SCOPED_TRACE(Kind);
+        const std::string K = Kind;
+        const bool Deep = K != "rgb8", Alpha = K == "rgba16";
+        TPxBitmap B;
+        B.Allocate(W, H, Deep ? px48RGB : px24RGB);
+        std::minstd_rand R(5);
+        for (int y = 0; y < H; ++y) {
+            uint8_t *Row = B.ScanLine(y);
+            for (int i = 0; i < W * 3; ++i) {
+                if (Deep)
+                    reinterpret_cast<uint16_t *>(Row)[i] = uint16_t(y % 2 ? R() : i * 61 + y * 17);
+                else
+                    Row[i] = uint8_t(y % 2 ? R() : i + y);
+            }
+        }
+        if (Alpha) {
+            TPxBitmap &A = B.AlphaChannel();
+            A.Allocate(W, H, px16g);
+            for (int y = 0; y < H; ++y)
+                for (int x = 0; x < W; ++x)
+                    reinterpret_cast<uint16_t *>(A.ScanLine(y))[x] = uint16_t(x * 65 + y * 3);
+            A.Full = false;
+        }
+        TIOParamsVals P;
+        P.SamplesPerPixel = 3;
+        P.BitsPerSample = Deep ? 16 : 8;
+        const QString F = Dir.filePath(QString::fromStdString(K) + ".png");
+        WriteFileBytes(F, WritePng(B, P));
+        EXPECT_NE(RunTool(QStringLiteral("pngcheck"), {F}).find("OK"), std::string::npos);
+        // ImageMagick's samples, 16 bits each, high byte first, red first.
+        QProcess Im;
+        Im.start(QStringLiteral("convert"), {F, "-depth", "16", "-endian", "MSB", Alpha ? "RGBA:-" : "RGB:-"});
+        ASSERT_TRUE(Im.waitForFinished(120000));
+        const QByteArray Got = Im.readAllStandardOutput();
+        const int N = Alpha ? 4 : 3;
+        ASSERT_EQ(Got.size(), qsizetype(W) * H * N * 2);
+        int Wrong = 0;
+        for (int y = 0; y < H && Wrong < 5; ++y)
+            for (int x = 0; x < W; ++x)
+                for (int c = 0; c < N; ++c) {
+                    const uint8_t *At = reinterpret_cast<const uint8_t *>(Got.constData()) + ((size_t(y) * W + x) * N + c) * 2;
+                    const unsigned Seen = unsigned(At[0]) << 8 | At[1];
+                    unsigned Want;
+                    if (c == 3)
+                        Want = reinterpret_cast<const uint16_t *>(B.AlphaChannel().ScanLine(y))[x];
+                    else if (Deep)
+                        Want = reinterpret_cast<const uint16_t *>(B.ScanLine(y))[x * 3 + c];
+                    else
+                        Want = B.ScanLine(y)[x * 3 + 2 - c] * 257u; // blue, green, red held
+                    if (Seen != Want && ++Wrong <= 5)
+                        ADD_FAILURE() << "pixel " << x << "," << y << " sample " << c << ": " << Seen << " not " << Want;
+                }
     }
 }
