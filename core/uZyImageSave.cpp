@@ -629,8 +629,10 @@ bool SaveWithImageLibrary(const TBitmap &Graphic, const QString &Target, int Cod
     const Depth &D = Depths[BitDepth >= 0 && BitDepth <= 4 ? BitDepth : 5];
     // A portable bitmap is always bilevel and a grey map always grey, whatever depth is asked.
     const QString Suffix = QFileInfo(Target).suffix().toLower();
+    // A pixmap has no palette: a palette's depth keeps its colours.
     const Depth &PnmDepth = Code == 9 && Suffix == QLatin1String("pbm")   ? Depths[0]
                             : Code == 9 && Suffix == QLatin1String("pgm") ? Depths[3]
+                            : Code == 9 && D.Samples == 1 && D.Bits > 1   ? Depths[5]
                                                                           : D;
     P.BitsPerSample = PnmDepth.Bits;
     P.SamplesPerPixel = PnmDepth.Samples;
@@ -1810,7 +1812,7 @@ std::shared_ptr<const std::vector<uint8_t>> TiffJpegTurned(const QString &Source
 
 QString TiffLayoutChangedText()
 {
-    return QString::fromUtf8("原图按分块、分平面或高位字节在前的方式存储，改写后的图片按条带、交错、低位字节在前的方式存储，像素不变。");
+    return QString::fromUtf8("原图按分块或分平面的方式存储，改写后的图片按条带、交错的方式存储，像素不变。");
 }
 
 QString TiffJpegReencodedText(int Quality)
@@ -1959,9 +1961,12 @@ int WriteStoredSamples(const QString &Source, const QString &Target, int Kind, i
         P.J2kRate = SameType && !Chosen ? 1.0 : Option >= 0 ? Option / 100.0 : 0.85;
     }
     // The writer stores little-endian strips of interleaved samples: a TIFF
-    // in tiles, planes or big-endian order changes that form, said.
-    if (SameType && TargetCode == 7 && (P.TiffTiled || P.TiffPlanarConf == 2 || !P.TiffByteOrder))
+    // in tiles or planes changes that form, said (a JPEG one's coding is
+    // said below); its byte order, which no reader shows, goes to the log.
+    if (SameType && TargetCode == 7 && P.TiffCompression != 7 && (P.TiffTiled || P.TiffPlanarConf == 2))
         SaveNote = TiffLayoutChangedText();
+    else if (SameType && TargetCode == 7 && !P.TiffByteOrder)
+        qInfo().noquote() << Target << "big-endian TIFF written little-endian";
     // A JPEG-compressed TIFF keeps its coefficients where the turn allows;
     // otherwise it is coded again at its own quality and subsampling, and said.
     if (SameType && TargetCode == 7 && P.TiffCompression == 7) {

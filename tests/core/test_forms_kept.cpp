@@ -77,11 +77,11 @@ QString FormOf(const QString &File)
 
 // Pixels (alpha included) in which B differs from A after Ops, as
 // ImageMagick reads both at 16 bits.
-int Apart(const QString &A, const QStringList &Ops, const QString &B, const QString &Work)
+int Apart(const QString &A, const QStringList &Ops, const QString &B, const QString &Work, const QString &Fuzz = "0")
 {
     EXPECT_EQ(QProcess::execute("convert", QStringList{A} + Ops + QStringList{"+repage", Work}), 0);
     bool Ok = false;
-    const int n = Run("compare", {"-metric", "AE", Work, B, "null:"}).trimmed().toInt(&Ok);
+    const int n = Run("compare", {"-metric", "AE", "-fuzz", Fuzz, Work, B, "null:"}).trimmed().toInt(&Ok);
     return Ok ? n : -1;
 }
 
@@ -130,15 +130,19 @@ TEST(FormsKept, EveryRoadKeepsTheSourcesForm)
         const char *Other; // the type the batch converts it to
         const char *OtherForm;
         const char *FormAs = nullptr; // the form written, when not the source's
+        const char *OtherFuzz = "0";
+        bool Said = false; // the turn says the form it could not keep
     } Sources[] = {
         {"grey16.jp2", "png", "16-bit grayscale"},
         {"colour16.jp2", "tif", "16 3 RGB color single image plane little-endian "},
         {"alpha.bmp", "png", "32-bit RGB+alpha"},
         {"trns.png", "tif", nullptr},
-        {"map16.tif", nullptr, nullptr},
-        // Written back as little-endian strips of interleaved samples, said.
-        {"tiled.tif", nullptr, nullptr, "rgb.tif"},
-        {"planar.tif", nullptr, nullptr, "rgb.tif"},
+        // A PNG palette holds 8 bits a colour.
+        {"map16.tif", "png", "8-bit palette", nullptr, "0.5%"},
+        // Written back as little-endian strips of interleaved samples; tiles
+        // and planes said.
+        {"tiled.tif", nullptr, nullptr, "rgb.tif", "0", true},
+        {"planar.tif", nullptr, nullptr, "rgb.tif", "0", true},
         {"big.tif", nullptr, nullptr, "rgb.tif"},
         {"plain.ppm", nullptr, nullptr},
         {"plain.pgm", nullptr, nullptr},
@@ -152,7 +156,7 @@ TEST(FormsKept, EveryRoadKeepsTheSourcesForm)
         const QString Turned = Dir.filePath(QStringLiteral("t-") + S.Name);
         ASSERT_TRUE(QFile::copy(Source, Turned));
         EXPECT_TRUE(TurnPictureFile(Turned, Turned, 3)) << LastSaveFailure().toStdString();
-        EXPECT_EQ(LastSaveNote().isEmpty(), !S.FormAs) << LastSaveNote().toStdString();
+        EXPECT_EQ(LastSaveNote().isEmpty(), !S.Said) << LastSaveNote().toStdString();
         // The window's picture turned, saved under a new name.
         TBitmap Picture;
         int Frame = 0, Frames = 0;
@@ -177,7 +181,26 @@ TEST(FormsKept, EveryRoadKeepsTheSourcesForm)
         if (S.OtherForm) {
             EXPECT_TRUE(FormOf(Other).startsWith(QString::fromUtf8(S.OtherForm))) << FormOf(Other).toStdString();
         }
-        EXPECT_EQ(Apart(Source, {}, Other, Dir.filePath("work.tif")), 0);
+        EXPECT_EQ(Apart(Source, {}, Other, Dir.filePath("work.tif"), S.OtherFuzz), 0);
+    }
+
+    // A palette picture saved as a pixmap at a palette's depth keeps its
+    // colours; as a grey map it is grey.
+    {
+        const QString Pal = Dir.filePath("pal.png");
+        TBitmap Picture;
+        int Frame = 0, Frames = 0;
+        ASSERT_TRUE(LoadPictureFrameKeepAlpha(Picture, Pal, Frame, Frames, 1));
+        for (const int Depth : {1, 2, 3}) {
+            SCOPED_TRACE(Depth);
+            const QString Ppm = Dir.filePath("pal.ppm");
+            ASSERT_TRUE(SavePictureFile(Picture, Ppm, -1, Pal, Depth, 0, 0)) << LastSaveFailure().toStdString();
+            EXPECT_EQ(FormOf(Ppm).toStdString(), "P6 PPM raw 255");
+            EXPECT_EQ(Apart(Pal, {}, Ppm, Dir.filePath("work.tif")), 0);
+        }
+        const QString Pgm = Dir.filePath("pal.pgm");
+        ASSERT_TRUE(SavePictureFile(Picture, Pgm, -1, Pal, 3, 0, 0)) << LastSaveFailure().toStdString();
+        EXPECT_EQ(FormOf(Pgm).toStdString(), "P5 PGM raw 255");
     }
 
     // A TIFF without EXIF keeps its main-directory fields in every type that
