@@ -419,7 +419,8 @@ void PnmEncodeStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, 
     static const char *const PlainMagic[] = {"P1 ", "P2 ", "P3 ", "P3 ", "P3 ", "P2 "};
     static const char *const MaxPart[] = {"", " 255", " 65535", " 65535", " 255", " 65535"};
     TWriter Out(Stream, Progress);
-    Out.Put(AnsiString(plain ? PlainMagic[kind] : Magic[kind]) + comments + std::to_string(w) + " " + std::to_string(h) + MaxPart[kind] + "\n");
+    Out.Put(AnsiString(plain ? PlainMagic[kind] : Magic[kind]) + comments + std::to_string(w) + " " +
+            std::to_string(h) + MaxPart[kind] + "\n");
 
     std::unique_ptr<TPxBitmap> Bilevel;
     const TPxBitmap *Src = &Bitmap;

@@ -76,10 +76,10 @@ QString FormOf(const QString &File)
 }
 
 // Pixels (alpha included) in which B differs from A after Ops, as
-// ImageMagick reads both at 16 bits.
+// ImageMagick reads both at 16 bits (A kept at 16 bits in Work).
 int Apart(const QString &A, const QStringList &Ops, const QString &B, const QString &Work, const QString &Fuzz = "0")
 {
-    EXPECT_EQ(QProcess::execute("convert", QStringList{A} + Ops + QStringList{"+repage", Work}), 0);
+    EXPECT_EQ(QProcess::execute("convert", QStringList{A} + Ops + QStringList{"+repage", "-depth", "16", Work}), 0);
     bool Ok = false;
     const int n = Run("compare", {"-metric", "AE", "-fuzz", Fuzz, Work, B, "null:"}).trimmed().toInt(&Ok);
     return Ok ? n : -1;
@@ -107,16 +107,20 @@ TEST(FormsKept, EveryRoadKeepsTheSourcesForm)
     QTemporaryDir Dir;
     const QString Plasma = "convert -size 48x32 -seed 3 plasma:fractal -blur 0x1";
     Shell(Dir.path(),
-          "convert -size 48x32 gradient:black-white -depth 16 g16.pgm; opj_compress -i g16.pgm -o grey16.jp2 >/dev/null\n" +
+          "convert -size 48x32 gradient:black-white -depth 16 g16.pgm; opj_compress -i g16.pgm -o grey16.jp2 >/dev/null\n"
+          "convert -size 48x32 gradient:black-white -depth 12 g12.pgm; opj_compress -i g12.pgm -o grey12.jp2 >/dev/null\n"
+          "convert -size 48x32 gradient:black-white -depth 8 g8.pgm; opj_compress -i g8.pgm -o grey8.jp2 >/dev/null\n" +
               Plasma + " -depth 16 c16.ppm; opj_compress -i c16.ppm -o colour16.jp2 >/dev/null\n" + Plasma +
               " \\( -size 48x32 gradient:white-black \\) -alpha off -compose copy_opacity -composite "
               "-define bmp:format=bmp4 alpha.bmp\n" +
+              Plasma + " \\( -size 48x32 gradient:white-black \\) -alpha off -compose copy_opacity -composite alpha5.bmp\n" +
               Plasma + " -colors 15 -alpha set -channel A -fx 'i<10&&j<10?0:1' +channel PNG8:trns.png\n" + Plasma +
               " -colors 16 -depth 16 -type Palette -compress none map16.tif\n" + Plasma +
               " -depth 8 -compress none rgb.tif\n"
               "tiffcp -t -w 16 -l 16 rgb.tif tiled.tif; tiffcp -p separate rgb.tif planar.tif; tiffcp -B rgb.tif big.tif\n" +
               Plasma + " -depth 8 -compress none plain.ppm\n"
-                       "convert -size 48x32 gradient:black-white -depth 16 -compress none plain.pgm\n" +
+                       "convert -size 48x32 gradient:black-white -depth 16 -compress none plain.pgm\n"
+                       "convert -size 48x32 pattern:checkerboard -monochrome -compress none plain.pbm\n" +
               Plasma + " -colors 40 PNG8:pal.png\n" + Plasma +
               " -depth 8 -compress lzw fields.tif\n"
               "exiftool -q -overwrite_original -IFD0:Artist='Ann Painter' -IFD0:Copyright='Harbour Studio' "
@@ -134,8 +138,11 @@ TEST(FormsKept, EveryRoadKeepsTheSourcesForm)
         bool Said = false; // the turn says the form it could not keep
     } Sources[] = {
         {"grey16.jp2", "png", "16-bit grayscale"},
+        {"grey12.jp2", "tif", "16 1 min-is-black"},
+        {"grey8.jp2", "png", "8-bit grayscale"},
         {"colour16.jp2", "tif", "16 3 RGB color single image plane little-endian "},
         {"alpha.bmp", "png", "32-bit RGB+alpha"},
+        {"alpha5.bmp", "tif", "8 4 RGB color"},
         {"trns.png", "tif", nullptr},
         // A PNG palette holds 8 bits a colour.
         {"map16.tif", "png", "8-bit palette", nullptr, "0.5%"},
@@ -146,6 +153,7 @@ TEST(FormsKept, EveryRoadKeepsTheSourcesForm)
         {"big.tif", nullptr, nullptr, "rgb.tif"},
         {"plain.ppm", nullptr, nullptr},
         {"plain.pgm", nullptr, nullptr},
+        {"plain.pbm", nullptr, nullptr},
         {"pal.png", "ppm", "P6 PPM raw 255"},
     };
     for (const auto &S : Sources) {
