@@ -681,7 +681,9 @@ void J2kWriteStream(TStream &Stream, TPxBitmap &Picture, TIOParamsVals &Params, 
                 Img->comps[0].data[at + size_t(x)] = s[x];
             } else if (deep) {
                 const uint16_t *s16 = reinterpret_cast<const uint16_t *>(s);
-                const auto To = [m](uint16_t v) { return OPJ_INT32(m == 65535 ? v : (int64_t(v) * m + 32767) / 65535); };
+                const auto To = [m](uint16_t v) {
+                    return OPJ_INT32(m == 65535 ? v : (int64_t(v) * m + 32767) / 65535);
+                };
                 if (fmt == px16g)
                     Img->comps[0].data[at + size_t(x)] = To(s16[x]);
                 else

@@ -261,7 +261,8 @@ void PngWriteStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, c
             // A palette of few entries stays a palette: its indexes are the picture.
             // A palette read with its tRNS alphas keeps both.
             const bool keyedPalette = Work == &Bitmap && Work->PixelFormat() == px8p &&
-                                      !Params.PngPaletteAlpha.empty() && Params.ColorMap.size() >= Params.PngPaletteAlpha.size();
+                                      !Params.PngPaletteAlpha.empty() &&
+                                      Params.ColorMap.size() >= Params.PngPaletteAlpha.size();
             if (Q->Grey() && !(Work->PixelFormat() == px8p && bps < 8) && !keyedPalette) {
                 Kind = kGrey;
                 Setup.ColorType = PNG_COLOR_TYPE_GRAY;

@@ -1670,7 +1670,11 @@ int AskJpegEdgeTurn(const QString &FileName, TMemoryStream &In, int Kind, TMemor
 // JPEG 2000), by its content; 0 for any other.
 int StoredSampleSourceCode(int Format)
 {
-    return Format == fcPng ? 4 : Format == fcTiff ? 7 : Format == fcPnm ? 9 : Format == fcJp2 || Format == fcJ2k ? 11 : 0;
+    return Format == fcPng                      ? 4
+           : Format == fcTiff                   ? 7
+           : Format == fcPnm                    ? 9
+           : Format == fcJp2 || Format == fcJ2k ? 11
+                                                : 0;
 }
 
 // Targets written from the samples as stored: their writers take 1-bit,

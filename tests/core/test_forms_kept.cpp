@@ -105,27 +105,30 @@ using namespace formskept;
 TEST(FormsKept, EveryRoadKeepsTheSourcesForm)
 {
     QTemporaryDir Dir;
-    const QString Plasma = "convert -size 48x32 -seed 3 plasma:fractal -blur 0x1";
-    Shell(Dir.path(),
-          "convert -size 48x32 gradient:black-white -depth 16 g16.pgm; opj_compress -i g16.pgm -o grey16.jp2 >/dev/null\n"
-          "convert -size 48x32 gradient:black-white -depth 12 g12.pgm; opj_compress -i g12.pgm -o grey12.jp2 >/dev/null\n"
-          "convert -size 48x32 gradient:black-white -depth 8 g8.pgm; opj_compress -i g8.pgm -o grey8.jp2 >/dev/null\n" +
-              Plasma + " -depth 16 c16.ppm; opj_compress -i c16.ppm -o colour16.jp2 >/dev/null\n" + Plasma +
-              " \\( -size 48x32 gradient:white-black \\) -alpha off -compose copy_opacity -composite "
-              "-define bmp:format=bmp4 alpha.bmp\n" +
-              Plasma + " \\( -size 48x32 gradient:white-black \\) -alpha off -compose copy_opacity -composite alpha5.bmp\n" +
-              Plasma + " -colors 15 -alpha set -channel A -fx 'i<10&&j<10?0:1' +channel PNG8:trns.png\n" + Plasma +
-              " -colors 16 -depth 16 -type Palette -compress none map16.tif\n" + Plasma +
-              " -depth 8 -compress none rgb.tif\n"
-              "tiffcp -t -w 16 -l 16 rgb.tif tiled.tif; tiffcp -p separate rgb.tif planar.tif; tiffcp -B rgb.tif big.tif\n" +
-              Plasma + " -depth 8 -compress none plain.ppm\n"
-                       "convert -size 48x32 gradient:black-white -depth 16 -compress none plain.pgm\n"
-                       "convert -size 48x32 pattern:checkerboard -monochrome -compress none plain.pbm\n" +
-              Plasma + " -colors 40 PNG8:pal.png\n" + Plasma +
-              " -depth 8 -compress lzw fields.tif\n"
-              "exiftool -q -overwrite_original -IFD0:Artist='Ann Painter' -IFD0:Copyright='Harbour Studio' "
-              "-IFD0:ImageDescription='Boats at dawn' -IFD0:ModifyDate='2009:01:02 03:04:05' -IFD0:Make=Scanmaker "
-              "-IFD0:Model='Flat 9' fields.tif");
+    const QString Plasma = "convert -size 48x32 -seed 3 plasma:fractal -blur 0x1 ";
+    const QString Grey = "convert -size 48x32 gradient:black-white ";
+    const QString Clear = Plasma + "\\( -size 48x32 gradient:white-black \\) -alpha off -compose copy_opacity -composite ";
+    const QStringList Made{
+        Grey + "-depth 16 g16.pgm && opj_compress -i g16.pgm -o grey16.jp2",
+        Grey + "-depth 12 g12.pgm && opj_compress -i g12.pgm -o grey12.jp2",
+        Grey + "-depth 8 g8.pgm && opj_compress -i g8.pgm -o grey8.jp2",
+        Plasma + "-depth 16 c16.ppm && opj_compress -i c16.ppm -o colour16.jp2",
+        Clear + "-define bmp:format=bmp4 alpha.bmp",
+        Clear + "alpha5.bmp",
+        Plasma + "-colors 15 -alpha set -channel A -fx 'i<10&&j<10?0:1' +channel PNG8:trns.png",
+        Plasma + "-colors 16 -depth 16 -type Palette -compress none map16.tif",
+        Plasma + "-depth 8 -compress none rgb.tif",
+        "tiffcp -t -w 16 -l 16 rgb.tif tiled.tif && tiffcp -p separate rgb.tif planar.tif && tiffcp -B rgb.tif big.tif",
+        Plasma + "-depth 8 -compress none plain.ppm",
+        Grey + "-depth 16 -compress none plain.pgm",
+        "convert -size 48x32 pattern:checkerboard -monochrome -compress none plain.pbm",
+        Plasma + "-colors 40 PNG8:pal.png",
+        Plasma + "-depth 8 -compress lzw fields.tif",
+        "exiftool -q -overwrite_original -IFD0:Artist='Ann Painter' -IFD0:Copyright='Harbour Studio' "
+        "-IFD0:ImageDescription='Boats at dawn' -IFD0:ModifyDate='2009:01:02 03:04:05' -IFD0:Make=Scanmaker "
+        "-IFD0:Model='Flat 9' fields.tif",
+    };
+    Shell(Dir.path(), Made.join(" >/dev/null\n"));
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_FALSE(FormOf(Dir.filePath("tiled.tif")) == FormOf(Dir.filePath("rgb.tif")));
 
@@ -173,8 +176,8 @@ TEST(FormsKept, EveryRoadKeepsTheSourcesForm)
         Right.Assign(Picture);
         TurnBitmapByKind(Right, 3);
         const QString Saved = Dir.filePath(QStringLiteral("s-") + S.Name);
-        EXPECT_TRUE(SavePictureFile(Right, Saved, QualityLevelToSetting(Saved, SaveQualityLevel), Source, 5, 0, 0, true))
-            << LastSaveFailure().toStdString();
+        const int Option = QualityLevelToSetting(Saved, SaveQualityLevel);
+        EXPECT_TRUE(SavePictureFile(Right, Saved, Option, Source, 5, 0, 0, true)) << LastSaveFailure().toStdString();
         for (const QString &F : {Turned, Saved}) {
             SCOPED_TRACE(F.toStdString());
             EXPECT_EQ(FormOf(F).toStdString(), Form.toStdString());
