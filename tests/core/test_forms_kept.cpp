@@ -132,6 +132,22 @@ TEST(FormsKept, EveryRoadKeepsTheSourcesForm)
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_FALSE(FormOf(Dir.filePath("tiled.tif")) == FormOf(Dir.filePath("rgb.tif")));
 
+    // Every load reports the file's depth and alpha, whatever it keeps of them.
+    const struct {
+        const char *Name;
+        int Depth;
+        bool Alpha;
+    } Facts[] = {{"grey16.jp2", 16, false}, {"grey12.jp2", 12, false}, {"colour16.jp2", 16, false},
+                 {"alpha.bmp", 8, true},    {"alpha5.bmp", 8, true}};
+    for (const auto &F : Facts) {
+        SCOPED_TRACE(F.Name);
+        TBitmap Shown;
+        ASSERT_TRUE(LoadPictureFile(Shown, Dir.filePath(F.Name), 1));
+        EXPECT_EQ(Shown.LoadFacts.BitsPerSample, F.Depth);
+        EXPECT_EQ(Shown.LoadFacts.Alpha, F.Alpha);
+        EXPECT_EQ(FileHasTransparency(Dir.filePath(F.Name)), F.Alpha);
+    }
+
     const struct {
         const char *Name;
         const char *Other; // the type the batch converts it to
