@@ -177,6 +177,9 @@ void TIOParamsVals::ClearFileInfo()
     PngHasChrm = false;
     PngHasBackground = false;
     PngPpmX = PngPpmY = 0;
+    PngPaletteAlpha.clear();
+    TiffColorMap16.clear();
+    PnmPlain = false;
     TiffDocumentName.clear();
     TiffImageDescription.clear();
     TiffPageName.clear();

@@ -200,6 +200,9 @@ struct TIOParamsFields : TIOExifFields {
     bool AutoOrient = false;
     int OriginalWidth = 0, OriginalHeight = 0;
     std::vector<TPxRGB> ColorMap; // palette of the last palette image; ColorMapCount() entries
+    // A TIFF colour map's 16-bit entries as read (all reds, greens, blues);
+    // a write of the same palette gives them back. Empty for an 8-bit map.
+    std::vector<uint16_t> TiffColorMap16;
     bool NativePixelFormat = false;
     AnsiString XmpInfo;
 
@@ -209,6 +212,7 @@ struct TIOParamsFields : TIOExifFields {
     int TiffSubIndex = -1;
     uint8_t TiffPhotometInterpret = 2;
     int TiffPlanarConf = 1;
+    bool TiffTiled = false; // the page was read from tiles; writes go in strips
     int TiffXPos = 0, TiffYPos = 0;
     int TiffTileIndex = -1;
     AnsiString TiffDocumentName, TiffImageDescription, TiffPageName;
@@ -291,6 +295,8 @@ struct TIOParamsFields : TIOExifFields {
     int CurXHotSpot = 0, CurYHotSpot = 0;
     TPxRGB CurBackground{255, 255, 255};
     TStringList PnmComments;
+    // The map was read in its plain (ASCII) form, P1 to P3; a write keeps it.
+    bool PnmPlain = false;
 
     // PNG
     bool PngInterlaced = false;
@@ -318,6 +324,9 @@ struct TIOParamsFields : TIOExifFields {
     // The pHYs chunk's pixels per metre as read; while DpiX and DpiY are still
     // what they give, a write states them as they were.
     uint32_t PngPpmX = 0, PngPpmY = 0;
+    // The tRNS alphas of a palette read as stored (NativePixelFormat), entry
+    // by entry; a palette picture written with them keeps its transparency.
+    std::vector<uint8_t> PngPaletteAlpha;
 
     // TGA
     int TgaXPos = 0, TgaYPos = 0;

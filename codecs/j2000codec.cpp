@@ -157,6 +157,54 @@ uint8_t Sample8(const opj_image_t &I, const opj_image_comp_t &C, int X, int Y)
     return uint8_t(prec >= 8 ? v >> (prec - 8) : v << (8 - prec));
 }
 
+// A sample of C brought to 16 bits (Prec above 8) or kept at 8 (grey of 8
+// bits or less, as Sample8).
+uint16_t Sample16(const opj_image_t &I, const opj_image_comp_t &C, int X, int Y)
+{
+    const int prec = int(std::clamp<OPJ_UINT32>(C.prec, 1, 31));
+    if (prec <= 8)
+        return Sample8(I, C, X, Y);
+    int64_t cx = (int64_t(I.x0) + X) / C.dx - C.x0;
+    int64_t cy = (int64_t(I.y0) + Y) / C.dy - C.y0;
+    if (cx < 0 || cx >= C.w)
+        cx = 0;
+    if (cy < 0 || cy >= C.h)
+        cy = 0;
+    int64_t v = C.data[size_t(cy * C.w + cx)];
+    if (C.sgnd)
+        v += int64_t(1) << (prec - 1);
+    const int64_t m = (int64_t(1) << prec) - 1;
+    v = std::clamp<int64_t>(v, 0, m);
+    return uint16_t(prec >= 16 ? v >> (prec - 16) : (v * 65535 + m / 2) / m);
+}
+
+// The decoded image as px8g, px16g or px48RGB from components C (grey: the
+// first); false when aborted.
+bool ReadNativeSamples(const opj_image_t &Img, bool Grey, std::array<int, 3> C, TPxBitmap &Bitmap,
+                       TCodecProgress &Progress)
+{
+    const int w = int(Img.x1 - Img.x0), h = int(Img.y1 - Img.y0);
+    const bool Deep = Img.comps[C[0]].prec > 8;
+    const TPxPixelFormat F = Grey ? (Deep ? px16g : px8g) : px48RGB;
+    if (!PxAllocateOrAbort(Bitmap, w, h, F, Progress))
+        return false;
+    for (int y = 0; y < h && !Progress.Aborted(); ++y) {
+        uint8_t *row = Bitmap.ScanLine(y);
+        auto *row16 = reinterpret_cast<uint16_t *>(row);
+        for (int x = 0; x < w; ++x) {
+            if (F == px8g)
+                row[x] = Sample8(Img, Img.comps[C[0]], x, y);
+            else if (F == px16g)
+                row16[x] = Sample16(Img, Img.comps[C[0]], x, y);
+            else
+                for (int c = 0; c < 3; ++c)
+                    row16[x * 3 + c] = Sample16(Img, Img.comps[C[size_t(c)]], x, y);
+        }
+        Progress.Report(int(int64_t(y) * 100 / h));
+    }
+    return !Progress.Aborted();
+}
+
 // Parses "rate=" and "prg=" options into encoder parameters.
 void ApplyOptions(const AnsiString &Options, opj_cparameters_t &P)
 {
@@ -388,6 +436,16 @@ void J2kReadStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, bo
     if (Opacity >= 0 && (!Img->comps[Opacity].data || Img->comps[Opacity].w == 0 || Img->comps[Opacity].h == 0))
         Opacity = -1;
     const bool bilevel = Model == TModel::Grey && Img->comps[0].prec == 1;
+    // Asked for the samples as stored: grey stays grey, more than 8 bits stay
+    // 16 (scaled to the full range); a picture with opacity or coded as YCC
+    // comes as colour.
+    const int Prec = int(Img->comps[c0].prec);
+    if (Params.NativePixelFormat && !bilevel && Opacity < 0 && Model != TModel::Ycc &&
+        (Model == TModel::Grey || Prec > 8)) {
+        if (ReadNativeSamples(*Img, Model == TModel::Grey, {c0, c1, c2}, Bitmap, Progress))
+            Params.BitsPerSample = std::clamp(Prec, 8, 16);
+        return;
+    }
     if (!PxAllocateOrAbort(Bitmap, int(w), int(h), bilevel ? px1g : px24RGB, Progress))
         return;
     if (Opacity >= 0) {
@@ -550,14 +608,18 @@ void J2kWriteStream(TStream &Stream, TPxBitmap &Picture, TIOParamsVals &Params, 
 {
     // 48-bit colour asked for as grey goes through 24 bits, as other colour does.
     std::unique_ptr<TPxBitmap> Copy;
-    if (Picture.PixelFormat() == px48RGB && Params.J2kColorSpace != 1 && Params.J2kColorSpace != 2) {
+    // So does 8-bit grey with an alpha channel, which colour keeps.
+    if ((Picture.PixelFormat() == px48RGB && Params.J2kColorSpace != 1 && Params.J2kColorSpace != 2) ||
+        (Picture.PixelFormat() == px8g && Picture.HasAlphaChannel())) {
         Copy = std::make_unique<TPxBitmap>();
         Copy->Assign(Picture);
         Copy->SetPixelFormat(px24RGB);
+        if (Picture.PixelFormat() == px8g)
+            Params.J2kColorSpace = 1;
     }
     TPxBitmap &Bitmap = Copy ? *Copy : Picture;
     const TPxPixelFormat fmt = Bitmap.PixelFormat();
-    if ((fmt != px24RGB && fmt != px1g && fmt != px16g && fmt != px48RGB) || Bitmap.IsEmpty()) {
+    if ((fmt != px24RGB && fmt != px1g && fmt != px8g && fmt != px16g && fmt != px48RGB) || Bitmap.IsEmpty()) {
         Progress.Abort();
         return;
     }
@@ -565,12 +627,18 @@ void J2kWriteStream(TStream &Stream, TPxBitmap &Picture, TIOParamsVals &Params, 
         Params.BitsPerSample = 1;
         Params.J2kColorSpace = 0;
     }
-    // 16-bit samples are written as they are: grey as grey, colour as colour.
+    // 16-bit samples are written as they are (at the 9 to 16 bits they were
+    // read with): grey as grey, colour as colour; 8-bit grey as grey.
     const bool deep = fmt == px16g || fmt == px48RGB;
     if (deep) {
-        Params.BitsPerSample = 16;
+        if (Params.BitsPerSample <= 8 || Params.BitsPerSample > 16)
+            Params.BitsPerSample = 16;
         if (fmt == px16g)
             Params.J2kColorSpace = 0;
+    }
+    if (fmt == px8g) {
+        Params.BitsPerSample = 8;
+        Params.J2kColorSpace = 0;
     }
     const int w = Bitmap.Width(), h = Bitmap.Height();
     // A 24-bit picture keeps at least 8 bits a sample: a smaller BitsPerSample
@@ -609,13 +677,18 @@ void J2kWriteStream(TStream &Stream, TPxBitmap &Picture, TIOParamsVals &Params, 
         for (int x = 0; x < w; ++x) {
             if (fmt == px1g) {
                 Img->comps[0].data[at + size_t(x)] = PxGetBit(s, x) ? 1 : 0;
+            } else if (fmt == px8g) {
+                Img->comps[0].data[at + size_t(x)] = s[x];
             } else if (deep) {
                 const uint16_t *s16 = reinterpret_cast<const uint16_t *>(s);
+                const auto To = [m](uint16_t v) {
+                    return OPJ_INT32(m == 65535 ? v : (int64_t(v) * m + 32767) / 65535);
+                };
                 if (fmt == px16g)
-                    Img->comps[0].data[at + size_t(x)] = OPJ_INT32(s16[x]);
+                    Img->comps[0].data[at + size_t(x)] = To(s16[x]);
                 else
                     for (int c = 0; c < n && c < 3; ++c)
-                        Img->comps[c].data[at + size_t(x)] = OPJ_INT32(s16[x * 3 + c]);
+                        Img->comps[c].data[at + size_t(x)] = To(s16[x * 3 + c]);
             } else if (!colour) {
                 Img->comps[0].data[at + size_t(x)] =
                     OPJ_INT32(PxRGBToGray(s[x * 3 + 2], s[x * 3 + 1], s[x * 3]) * m / 255);
@@ -683,7 +756,7 @@ void RegisterJ2kCodec()
         R.Write = [Code](TPxWriteRequest &Q) {
             J2kWriteStream(Q.Stream, Q.Bitmap, Q.Params, Code == fcJp2 ? 0 : 1, Q.Progress);
         };
-        R.WriteFormatsFile = R.WriteFormatsStream = PxFormats({px24RGB, px1g, px16g, px48RGB});
+        R.WriteFormatsFile = R.WriteFormatsStream = PxFormats({px24RGB, px1g, px8g, px16g, px48RGB});
         PxRegisterCodec(R);
     }
     PxRegisterProbe(TPxProbeSlot::Jp2, Jp2StreamCheck);

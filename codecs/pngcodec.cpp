@@ -473,6 +473,12 @@ void PngReadStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, TC
         if (ct == PNG_COLOR_TYPE_PALETTE && png_get_PLTE(S.Png, S.Info, &Pal, &PalCount))
             for (int i = 0; i < PalCount; ++i)
                 Params.ColorMap.push_back(TPxRGB{Pal[i].blue, Pal[i].green, Pal[i].red});
+        Params.PngPaletteAlpha.clear();
+        png_bytep Trans = nullptr;
+        int TransCount = 0;
+        if (Setup.Native && ct == PNG_COLOR_TYPE_PALETTE &&
+            png_get_tRNS(S.Png, S.Info, &Trans, &TransCount, nullptr) && Trans && TransCount > 0)
+            Params.PngPaletteAlpha.assign(Trans, Trans + std::min(TransCount, 256));
         Params.PngInterlaced = interlace != PNG_INTERLACE_NONE;
         if (ParamsOnly) {
             Input.PutBack();

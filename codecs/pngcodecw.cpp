@@ -50,7 +50,7 @@ struct TWriteSetup {
     int Bgr = 0;
     png_color Palette[256] = {};
     int PaletteCount = 0;
-    png_byte Trans[1] = {0};
+    png_byte Trans[256] = {0};
     int TransCount = 0;
     png_color_16 Back = {};
     int HasBack = 0;
@@ -337,7 +337,11 @@ void PngWriteStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, c
             const int n = bps < 8 ? 1 << bps : 256;
             Q = std::make_unique<TPxQuantizer>(*Work, QPal.data(), n);
             // A palette of few entries stays a palette: its indexes are the picture.
-            if (Q->Grey() && !(Work->PixelFormat() == px8p && bps < 8)) {
+            // A palette read with its tRNS alphas keeps both.
+            const bool keyedPalette = Work == &Bitmap && Work->PixelFormat() == px8p &&
+                                      !Params.PngPaletteAlpha.empty() &&
+                                      Params.ColorMap.size() >= Params.PngPaletteAlpha.size();
+            if (Q->Grey() && !(Work->PixelFormat() == px8p && bps < 8) && !keyedPalette) {
                 Kind = kGrey;
                 Setup.ColorType = PNG_COLOR_TYPE_GRAY;
             } else {
@@ -362,6 +366,10 @@ void PngWriteStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, c
                 Setup.PaletteCount = Setup.Depth < 8 ? 1 << Setup.Depth : 256;
                 for (int i = 0; i < Setup.PaletteCount; ++i)
                     Setup.Palette[i] = png_color{QPal[size_t(i)].r, QPal[size_t(i)].g, QPal[size_t(i)].b};
+                if (keyedPalette) {
+                    Setup.TransCount = std::min(int(Params.PngPaletteAlpha.size()), Setup.PaletteCount);
+                    std::copy_n(Params.PngPaletteAlpha.begin(), Setup.TransCount, Setup.Trans);
+                }
             }
         }
     } else if (rgb16) {

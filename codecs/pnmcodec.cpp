@@ -200,6 +200,7 @@ void PnmDecodeStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, 
     }
     const int w = int(H.Width), h = int(H.Height);
     const uint32_t maxv = uint32_t(H.Max);
+    Params.PnmPlain = H.Magic <= 3;
     Params.ColorMap.clear();
     Params.Width = Params.OriginalWidth = w;
     Params.Height = Params.OriginalHeight = h;
@@ -351,6 +352,35 @@ void PnmDecodeStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, 
     }
 }
 
+namespace {
+
+// A row of raw samples (Bytes 1 or 2 each, big-endian; 0: W bits packed, 1
+// black) as the plain form writes it: numbers apart, lines of at most 70 characters.
+AnsiString PlainRow(const std::vector<uint8_t> &Raw, int Bytes, int W)
+{
+    AnsiString Text;
+    size_t LineStart = 0;
+    const auto Add = [&](unsigned V, bool Spaced) {
+        const AnsiString N = std::to_string(V);
+        if (Text.size() - LineStart + N.size() + 1 > 70) {
+            Text += '\n';
+            LineStart = Text.size();
+        } else if (Spaced && Text.size() > LineStart) {
+            Text += ' ';
+        }
+        Text += N;
+    };
+    if (Bytes == 0)
+        for (int x = 0; x < W; ++x)
+            Add((Raw[size_t(x / 8)] >> (7 - x % 8)) & 1, false);
+    else
+        for (size_t i = 0; i + size_t(Bytes) <= Raw.size(); i += size_t(Bytes))
+            Add(Bytes == 2 ? unsigned(Raw[i] << 8 | Raw[i + 1]) : Raw[i], true);
+    return Text + '\n';
+}
+
+} // namespace
+
 void PnmEncodeStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, TCodecProgress &Progress)
 {
     const int w = Bitmap.Width(), h = Bitmap.Height();
@@ -383,10 +413,14 @@ void PnmEncodeStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, 
     AnsiString comments;
     for (int i = 0; i < Params.PnmComments.Count(); ++i)
         comments += "\n# " + Params.PnmComments[i] + "\n";
+    // Raw, or plain as the map was read.
+    const bool plain = Params.PnmPlain;
     static const char *const Magic[] = {"P4 ", "P5 ", "P6 ", "P6 ", "P6 ", "P5 "};
+    static const char *const PlainMagic[] = {"P1 ", "P2 ", "P3 ", "P3 ", "P3 ", "P2 "};
     static const char *const MaxPart[] = {"", " 255", " 65535", " 65535", " 255", " 65535"};
     TWriter Out(Stream, Progress);
-    Out.Put(AnsiString(Magic[kind]) + comments + std::to_string(w) + " " + std::to_string(h) + MaxPart[kind] + "\n");
+    Out.Put(AnsiString(plain ? PlainMagic[kind] : Magic[kind]) + comments + std::to_string(w) + " " +
+            std::to_string(h) + MaxPart[kind] + "\n");
 
     std::unique_ptr<TPxBitmap> Bilevel;
     const TPxBitmap *Src = &Bitmap;
@@ -433,7 +467,10 @@ void PnmEncodeStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, 
                 line.push_back(row[x * 3 + 2]), line.push_back(row[x * 3 + 1]), line.push_back(row[x * 3]);
             break;
         }
-        Out.Put(line.data(), int64_t(line.size()));
+        if (plain)
+            Out.Put(PlainRow(line, kind == kP4 ? 0 : kind == kP5 || kind == kP6x8 ? 1 : 2, w));
+        else
+            Out.Put(line.data(), int64_t(line.size()));
         ++Progress.Val;
         Progress.Report(int(Progress.Val * 100.0 / h));
     }

@@ -762,6 +762,7 @@ void FillParams(TTiffDir &D, TTIFFVars &V, TIOParamsVals &P)
         break;
     }
     P.TiffPlanarConf = V.PlanarConfig;
+    P.TiffTiled = V.TileWidth > 0;
     P.SetOrientation(V.Orientation);
     switch (V.Compression) {
     case 1: P.TiffCompression = 0; break;
@@ -814,6 +815,7 @@ void FillParams(TTiffDir &D, TTIFFVars &V, TIOParamsVals &P)
     NoteHeldRationals(D, P, 529, false, 3);
     NoteHeldRationals(D, P, 532, false, 6);
     P.ColorMap = V.ColorMap;
+    P.TiffColorMap16 = V.ColorMap16;
 
     // A page shown as its orientation says states its size and resolutions
     // as shown: a quarter turned one crosswise.
@@ -914,6 +916,7 @@ bool ReadTags(TTiffDir &D, TTIFFVars &V, const TIOParamsVals &P)
         V.Photometric = 0;
 
     V.ColorMap.clear();
+    V.ColorMap16.clear();
     if (const TTiffEntry *E = D.Find(320); E && V.BitsPerSample >= 1 && V.BitsPerSample <= 16) {
         const int64_t n = int64_t(1) << V.BitsPerSample;
         if (int64_t(E->Count) >= 3 * n) {
@@ -930,6 +933,9 @@ bool ReadTags(TTiffDir &D, TTIFFVars &V, const TIOParamsVals &P)
                     c.g = uint8_t(D.U16(&b[size_t(2 * (n + i))]) >> Shift);
                     c.b = uint8_t(D.U16(&b[size_t(2 * (2 * n + i))]) >> Shift);
                 }
+                if (Shift == 8)
+                    for (int64_t i = 0; i < 3 * n; ++i)
+                        V.ColorMap16.push_back(D.U16(&b[size_t(2 * i)]));
             }
         }
     }

@@ -1248,6 +1248,17 @@ int TiffEncodeImage(TStream &Stream, bool InsertPage, const TPxBitmap *Bitmap, T
             Map[n + i] = Pal[i].g * 257u;
             Map[2 * n + i] = Pal[i].b * 257u;
         }
+        // A colour of the palette read from a 16-bit map keeps that map's entry.
+        const std::vector<uint16_t> &Read = P.TiffColorMap16;
+        const size_t m = Read.size() / 3;
+        for (size_t i = 0; i < n && i < Pal.size(); ++i)
+            for (size_t j = 0; j < m; ++j)
+                if (Read[j] >> 8 == Pal[i].r && Read[m + j] >> 8 == Pal[i].g && Read[2 * m + j] >> 8 == Pal[i].b) {
+                    Map[i] = Read[j];
+                    Map[n + i] = Read[m + j];
+                    Map[2 * n + i] = Read[2 * m + j];
+                    break;
+                }
         Tags.Shorts(320, Map);
     }
     if (Progress.Aborted())

@@ -914,7 +914,7 @@ TPxPixelFormat ChoosePixelFormat(const TTIFFVars &V, const TIOParamsVals &Params
         return px1g;
     if (!Params.NativePixelFormat)
         return px24RGB;
-    if (b == 8 && s == 1 && p == 3)
+    if (b >= 2 && b <= 8 && s == 1 && p == 3)
         return px8p;
     if (b == 8 && s == 1 && (p == 0 || p == 1))
         return px8g;

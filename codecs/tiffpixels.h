@@ -49,6 +49,8 @@ struct TTIFFVars {
     std::vector<int64_t> StripOffsets, StripByteCounts;
     std::vector<int64_t> TileOffsets, TileByteCounts;
     std::vector<TPxRGB> ColorMap; // blue, green, red
+    // The map's 16-bit entries as stored (reds, greens, blues); empty for an 8-bit map.
+    std::vector<uint16_t> ColorMap16;
     int ResolutionUnit = 2;
     double XResolution = 0, YResolution = 0;
     int Predictor = 1;

@@ -207,6 +207,8 @@ bool LoadWithImageLibrary(TBitmap &Bitmap, const QString &FileName, int Code, in
             if (Code == 7)
                 IO.AutoAdjustDPI = true;
             P.SetImageIndexAll(FrameIndex);
+            // A bitmap's fourth byte is read as the alpha it may be.
+            P.BmpHandleAlpha = true;
         }
         {
             TWideFileStream Stream(FileName, ReadDenyNone);
@@ -237,7 +239,9 @@ bool LoadWithImageLibrary(TBitmap &Bitmap, const QString &FileName, int Code, in
                  P.FileType != fcCur && P.FileType != fcDcx)
             Facts.FrameCount = 1;
         // The depth the file stores, as its reader found it.
-        if ((P.FileType == fcTiff || P.FileType == fcPnm || P.FileType == fcPsd) && P.BitsPerSample > 8)
+        if ((P.FileType == fcTiff || P.FileType == fcPnm || P.FileType == fcPsd || P.FileType == fcJp2 ||
+             P.FileType == fcJ2k) &&
+            P.BitsPerSample > 8)
             Facts.BitsPerSample = std::max(Facts.BitsPerSample, P.BitsPerSample);
         // The picture as decoded had an alpha channel (a TIFF, PSD, TGA or
         // icon with one), whatever the bitmap keeps of it.
@@ -1189,6 +1193,7 @@ bool ReadFrameWithAlpha(TBitmap &Bitmap, const QString &FileName, int FrameIndex
         TPixKitIO IO;
         TIOParamsVals &P = IO.Params();
         P.SetImageIndexAll(FrameIndex);
+        P.BmpHandleAlpha = true;
         {
             TWideFileStream Stream(FileName, ReadDenyNone);
             IO.LoadFromStream(Stream);
@@ -1205,7 +1210,9 @@ bool ReadFrameWithAlpha(TBitmap &Bitmap, const QString &FileName, int FrameIndex
         WhitenTransparentPixels(Bitmap);
         NoteWholeLoad(Bitmap, FileName, P.DataIncomplete);
         Bitmap.LoadFacts.Alpha = true;
-        if ((P.FileType == fcTiff || P.FileType == fcPnm || P.FileType == fcPsd) && P.BitsPerSample > 8)
+        if ((P.FileType == fcTiff || P.FileType == fcPnm || P.FileType == fcPsd || P.FileType == fcJp2 ||
+             P.FileType == fcJ2k) &&
+            P.BitsPerSample > 8)
             Bitmap.LoadFacts.BitsPerSample = P.BitsPerSample;
         FrameCount = Bitmap.LoadFacts.FrameCount;
         return true;
@@ -1287,7 +1294,7 @@ bool LoadPictureFrameKeepAlpha(TBitmap &Bitmap, const QString &FileName, int &Fr
     // A PNG by its bytes, whatever its name.
     const int Named = LoadRouteCode(FileName);
     const int Code = Named != 4 && ReadPngHead(FileName, false).Png ? 4 : Named;
-    const bool AlphaType = Code == 4 || Code == 5 || Code == 7 || Code == 21 || Code == 26;
+    const bool AlphaType = Code == 1 || Code == 4 || Code == 5 || Code == 7 || Code == 21 || Code == 26;
     bool Ok = false;
     if (AlphaType && Scale <= 1 && MayHoldAlpha(FileName, Code)) {
         // Read in place: what a failed read left is cleared by the load below.
@@ -1316,7 +1323,7 @@ bool FileHasTransparency(const QString &FileName)
     const int Code = FileTypeCodeOf(FileName);
     if (Code == 4)
         return PngHasTransparency(FileName);
-    if (Code != 5 && Code != 7 && Code != 21 && Code != 26)
+    if (Code != 1 && Code != 5 && Code != 7 && Code != 21 && Code != 26)
         return false;
     TBitmap Picture;
     int Index = 0, Count = 1;

@@ -629,8 +629,10 @@ bool SaveWithImageLibrary(const TBitmap &Graphic, const QString &Target, int Cod
     const Depth &D = Depths[BitDepth >= 0 && BitDepth <= 4 ? BitDepth : 5];
     // A portable bitmap is always bilevel and a grey map always grey, whatever depth is asked.
     const QString Suffix = QFileInfo(Target).suffix().toLower();
+    // A pixmap has no palette: a palette's depth keeps its colours.
     const Depth &PnmDepth = Code == 9 && Suffix == QLatin1String("pbm")   ? Depths[0]
                             : Code == 9 && Suffix == QLatin1String("pgm") ? Depths[3]
+                            : Code == 9 && D.Samples == 1 && D.Bits > 1   ? Depths[5]
                                                                           : D;
     P.BitsPerSample = PnmDepth.Bits;
     P.SamplesPerPixel = PnmDepth.Samples;
@@ -805,6 +807,7 @@ bool WriteWithAlpha(const TBitmap &Bitmap, const QString &Target, int Compressio
         IO.PxBitmap()->CopyFromTBitmap(Bitmap);
     }
     IO.Params().PngCompression = Compression;
+    IO.Params().BmpHandleAlpha = true;
     IO.SaveToFile(Target);
     return !IO.Aborting;
 }
@@ -872,6 +875,9 @@ bool SavePng(const TBitmap &Graphic, const QString &Target, int Option, const QS
 // The copy of the bitmap at the BMP depth; the caller's bitmap stays as it is.
 bool SaveBmp(const TBitmap &Graphic, const QString &Target, int BitDepth)
 {
+    // A picture with alpha at the depth of its own keeps it in 32 bits.
+    if ((BitDepth < 0 || BitDepth > 4) && Graphic.PixelFormat() == pf32bit && Graphic.AlphaFormat() != afIgnored)
+        return WriteWithAlpha(Graphic, Target, 0);
     TBitmap Copy;
     Copy.Assign(Graphic);
     static const TPixelFormat Formats[] = {pf1bit, pf4bit, pf4bit, pf8bit, pf16bit};
@@ -987,7 +993,7 @@ QString UnwritableTypeRefusal(const QString &FileName)
 bool SaveTypeKeepsAlpha(const QString &FileName)
 {
     const int Code = FileTypeCodeOf(FileName);
-    return Code == 2 || Code == 4 || Code == 5 || Code == 7 || Code == 11 || Code == 26;
+    return Code == 1 || Code == 2 || Code == 4 || Code == 5 || Code == 7 || Code == 11 || Code == 26;
 }
 
 bool SaveTypeKeepsDeepSamples(const QString &FileName)
@@ -1673,11 +1679,15 @@ int AskJpegEdgeTurn(const QString &FileName, TMemoryStream &In, int Kind, TMemor
     return Answer == 1 || Answer == 2 ? Answer : 0;
 }
 
-// The type code of a picture whose samples load as stored (PNG, TIFF, PNM),
-// by its content; 0 for any other.
+// The type code of a picture whose samples load as stored (PNG, TIFF, PNM,
+// JPEG 2000), by its content; 0 for any other.
 int StoredSampleSourceCode(int Format)
 {
-    return Format == fcPng ? 4 : Format == fcTiff ? 7 : Format == fcPnm ? 9 : 0;
+    return Format == fcPng                      ? 4
+           : Format == fcTiff                   ? 7
+           : Format == fcPnm                    ? 9
+           : Format == fcJp2 || Format == fcJ2k ? 11
+                                                : 0;
 }
 
 // Targets written from the samples as stored: their writers take 1-bit,
@@ -1817,6 +1827,11 @@ std::shared_ptr<const std::vector<uint8_t>> TiffJpegTurned(const QString &Source
     return Bytes;
 }
 
+QString TiffLayoutChangedText()
+{
+    return QString::fromUtf8("原图按分块或分平面的方式存储，改写后的图片按条带、交错的方式存储，像素不变。");
+}
+
 QString TiffJpegReencodedText(int Quality)
 {
     return QString::fromUtf8("这张JPEG压缩的TIFF图片的尺寸不能无损旋转，已按原图的压缩质量（%1）重新压缩。").arg(Quality);
@@ -1865,7 +1880,8 @@ int LoadStoredSamples(std::unique_ptr<TPixKitIO> &IO, const QString &Source, con
         const bool DeepAlpha = Px.HasAlphaChannel() && Px.AlphaChannel().PixelFormat() == px16g;
         if (Loaded->Aborting || Px.IsEmpty() || P.DataIncomplete || P.ImageCount > 1 ||
             (P.BitsPerSample > 8 && F != px16g && F != px48RGB) ||
-            (SourceCode == 4 && !Px.HasAlphaChannel() && PngHasTransparency(Source)) ||
+            (SourceCode == 4 && !Px.HasAlphaChannel() && PngHasTransparency(Source) &&
+             !(F == px8p && !P.PngPaletteAlpha.empty() && TargetCode == 4)) ||
             (DeepAlpha && TargetCode != 4 && !(TargetCode == 7 && F == px48RGB)))
             SourceCode = 0;
     }
@@ -1957,14 +1973,24 @@ int WriteStoredSamples(const QString &Source, const QString &Target, int Kind, i
         else
             P.TiffCompression = Option == 6 ? 8 : 5;
     } else if (TargetCode == 11) {
-        P.J2kRate = Option >= 0 ? Option / 100.0 : 0.85;
+        // Into its own type, with no rate chosen, the samples stay as read.
+        const bool Chosen = Option >= 0 && Option != QualityLevelToSetting(Target, SaveQualityLevel);
+        P.J2kRate = SameType && !Chosen ? 1.0 : Option >= 0 ? Option / 100.0 : 0.85;
     }
+    // The writer stores little-endian strips of interleaved samples: a TIFF
+    // in tiles or planes changes that form, said (a JPEG one's coding is
+    // said below); its byte order, which no reader shows, goes to the log.
+    if (SameType && TargetCode == 7 && P.TiffCompression != 7 && (P.TiffTiled || P.TiffPlanarConf == 2))
+        SaveNote = TiffLayoutChangedText();
+    else if (SameType && TargetCode == 7 && !P.TiffByteOrder)
+        qInfo().noquote() << Target << "big-endian TIFF written little-endian";
     // A JPEG-compressed TIFF keeps its coefficients where the turn allows;
     // otherwise it is coded again at its own quality and subsampling, and said.
     if (SameType && TargetCode == 7 && P.TiffCompression == 7) {
         P.TiffJpegStrip = TiffJpegTurned(Source, Kind, P.TiffAutoOrient);
         if (!P.TiffJpegStrip) {
-            SaveNote = TiffJpegReencodedText(P.TiffJpegQuality);
+            SaveNote = SaveNote.isEmpty() ? TiffJpegReencodedText(P.TiffJpegQuality)
+                                          : SaveNote + QStringLiteral("\n") + TiffJpegReencodedText(P.TiffJpegQuality);
             if (Reencoded)
                 *Reencoded = true;
         }

@@ -111,8 +111,6 @@ inline QString PixelsDiffering(const QString &A, int Kind, const QString &B, con
 struct TStoredSource {
     const char *Name;
     QStringList Make; // convert's arguments before the file name
-    // A palette is held with 8 bits a colour: a TIFF colour map's 16 bits
-    // come back to the nearest of those levels.
     const char *Fuzz = "0";
 };
 
@@ -128,7 +126,7 @@ inline std::vector<TStoredSource> StoredSources()
         {"pal.png", Plasma + QStringList{"-colors", "200", "-define", "png:bit-depth=8", "-units",
                                          "PixelsPerInch", "-density", "150x75", "PNG8:"}},
         {"grey.png", Plasma + QStringList{"-colorspace", "Gray", "-depth", "8", "-define", "png:color-type=0"}},
-        {"pal.tif", Plasma + QStringList{"-colors", "200", "-type", "Palette", "-compress", "LZW"}, "0.5%"},
+        {"pal.tif", Plasma + QStringList{"-colors", "200", "-type", "Palette", "-compress", "LZW"}},
         {"grey.tif", Plasma + QStringList{"-colorspace", "Gray", "-depth", "8", "-compress", "Zip"}},
         {"rgb16.png", Plasma + QStringList{"-depth", "16", "-define", "png:color-type=2"}},
         {"grey16.png", Plasma + QStringList{"-colorspace", "Gray", "-depth", "16", "-define", "png:color-type=0"}},
