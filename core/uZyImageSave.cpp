@@ -1240,7 +1240,8 @@ bool SizeMayBeSource(const TBitmap &Graphic, const QString &SourceFile, int Code
 // The turn kind (0 none, 1 to 7 as ComposeTurnKinds) by which Graphic is the
 // whole picture of SourceFile (one frame, not cut short) as the program loads
 // it for editing, when Target is a type the file's own samples can be written
-// as (see WriteSourcePicture); -1 otherwise (an edited picture among them).
+// as (see WriteSourcePicture), or is SourceFile itself; -1 otherwise (an
+// edited picture among them).
 int SourceSamplesTurn(const TBitmap &Graphic, const QString &SourceFile, const QString &Target)
 {
     if (SourceFile.isEmpty() || Graphic.Empty() ||
@@ -1248,7 +1249,8 @@ int SourceSamplesTurn(const TBitmap &Graphic, const QString &SourceFile, const Q
         return -1;
     const int SourceCode = SourceContentCode(SourceFile);
     const int TargetCode = FileTypeCodeOf(Target);
-    if (SourceCode == 0 || (SourceCode == 3 && TargetCode != 3) || !SaveTypeWritable(Target))
+    const bool Itself = QFileInfo::exists(Target) && IsSameFile(SourceFile, Target);
+    if (!Itself && (SourceCode == 0 || (SourceCode == 3 && TargetCode != 3) || !SaveTypeWritable(Target)))
         return -1;
     if (!SizeMayBeSource(Graphic, SourceFile, SourceCode))
         return -1;
@@ -1322,6 +1324,9 @@ bool SavePicture(const TBitmap &Graphic, const QString &FileName, int Option, co
     // program's own level is the user's choice.
     if (BitDepth == 5 && DpiX <= 0 && DpiY <= 0) {
         const int Kind = SourceSamplesTurn(Graphic, SourceFile, FileName);
+        // The file's own picture unchanged, under its own name: nothing to write.
+        if (Kind == 0 && QFileInfo::exists(FileName) && IsSameFile(SourceFile, FileName))
+            return true;
         const bool OptionChosen = Option != -1 && Option != QualityLevelToSetting(FileName, SaveQualityLevel);
         const int Stored = Kind >= 0 ? WriteSourcePicture(SourceFile, FileName, Kind, Option, Read, OptionChosen, true)
                                      : 0;

@@ -243,6 +243,19 @@ TEST(UnchangedSaves, EveryRoadWritesTheFilesOwnSamples)
         ASSERT_TRUE(SourceFile.seek(0));
         EXPECT_TRUE(SourceFile.readAll() == SourceBytes);
     }
+    // Types not written from stored samples are not rewritten under their own name either.
+    Shell(D, "convert pal.png BMP3:pal.bmp\nconvert pal.png one.gif\n");
+    for (const char *Name : {"pal.bmp", "one.gif"}) {
+        SCOPED_TRACE(Name);
+        const QString Source = D + "/" + Name;
+        TBitmap Shown;
+        int Frame = 0, Frames = 0;
+        ASSERT_TRUE(LoadPictureFrameKeepAlpha(Shown, Source, Frame, Frames, 1));
+        const TFileStamp Before = TFileStamp::Of(Source);
+        EXPECT_TRUE(SavePictureOver(Shown, Source, Before, QualityLevelToSetting(Source, SaveQualityLevel), Source, 5,
+                                    0, 0));
+        EXPECT_TRUE(TFileStamp::Of(Source) == Before);
+    }
     // The camera's own software tag stays in its copy.
     EXPECT_EQ(Text(exiftoolrun::Read(D + "/shown-0-cam.jpg.jpg"), "Software"), "Camera Firmware 1.2");
 }
