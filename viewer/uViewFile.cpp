@@ -924,10 +924,14 @@ void TfmView::SetFileAttributes(const QString &FileName, bool ReadOnly, bool Hid
         FLoadedStamp = TFileStamp::AfterOwnChange(FLoadedStamp, Before, FileName);
 }
 
-void TfmView::WheelAction(int Code)
+void TfmView::WheelAction(int Code, qint64 Came)
 {
-    const qint64 Now = TickCount();
-    if (Now - LastWheelTick < 20)
+    // Measured from when the step was turned: steps held back meanwhile (a
+    // start, a slow picture) count from the user's own turns.
+    const qint64 Began = TickCount();
+    if (Came < 0)
+        Came = Began;
+    if (Came >= LastWheelCame && Came - LastWheelTick < 20)
         return;
     switch (Code) {
     case 7:
@@ -951,7 +955,8 @@ void TfmView::WheelAction(int Code)
     default:
         break;
     }
-    LastWheelTick = TickCount();
+    LastWheelCame = Came;
+    LastWheelTick = Came + (TickCount() - Began);
 }
 
 void TfmView::wheelEvent(QWheelEvent *Event)
@@ -963,14 +968,15 @@ void TfmView::wheelEvent(QWheelEvent *Event)
     }
     const bool Down = Delta < 0;
     const Qt::KeyboardModifiers Mods = Event->modifiers();
+    const qint64 Came = qint64(Event->timestamp());
     Event->accept();
     if (Mods == Qt::ControlModifier) {
-        WheelAction(Down ? 7 : 8);
+        WheelAction(Down ? 7 : 8, Came);
     } else if (Mods == Qt::NoModifier) {
         DllPromptWheelAct(::WheelAct, ::DblAct, ::ClickAct);
         if (::WheelAct == 1)
-            WheelAction(Down ? 7 : 8);
+            WheelAction(Down ? 7 : 8, Came);
         else
-            WheelAction(Down ? 9 : 10);
+            WheelAction(Down ? 9 : 10, Came);
     }
 }
