@@ -419,8 +419,9 @@ public:
     void bsSkintBtnCopyExifClick();
     void bsSkintBtnDelExifClick();
     // 7 zoom out, 8 zoom in, 9 next picture, 10 previous picture. Came: when
-    // the step was turned, on the wheel events' clock (now when not given).
-    void WheelAction(int Code, qint64 Came = -1);
+    // the step was turned, on the wheel events' clock (now when not given);
+    // Late: a step held back (the start) that did not come while others ran.
+    void WheelAction(int Code, qint64 Came = -1, bool Late = false);
     // The last handled step: when it came and when it had run, on that clock.
     qint64 LastWheelCame = -1000, LastWheelTick = -1000;
     // The program's save dialog (ShowSavePictureDialog); tests answer it.

@@ -23,6 +23,7 @@
 #include "online/uPortalQueue.h"
 #include "pictures/exif/ExifReader.h"
 #include "platform/files/CommitSaveFile.h"
+#include "platform/forms/HeldInput.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -924,10 +925,11 @@ void TfmView::SetFileAttributes(const QString &FileName, bool ReadOnly, bool Hid
         FLoadedStamp = TFileStamp::AfterOwnChange(FLoadedStamp, Before, FileName);
 }
 
-void TfmView::WheelAction(int Code, qint64 Came)
+void TfmView::WheelAction(int Code, qint64 Came, bool Late)
 {
-    // Measured from when the step was turned: steps held back meanwhile (a
-    // start, a slow picture) count from the user's own turns.
+    // Measured from when the step was turned; a step that comes while the
+    // last one runs is dropped. Steps held back by the start count by the
+    // user's own turns: they did not come while the others ran.
     const qint64 Began = TickCount();
     if (Came < 0)
         Came = Began;
@@ -956,7 +958,7 @@ void TfmView::WheelAction(int Code, qint64 Came)
         break;
     }
     LastWheelCame = Came;
-    LastWheelTick = Came + (TickCount() - Began);
+    LastWheelTick = Late ? Came : Came + (TickCount() - Began);
 }
 
 void TfmView::wheelEvent(QWheelEvent *Event)
@@ -969,14 +971,15 @@ void TfmView::wheelEvent(QWheelEvent *Event)
     const bool Down = Delta < 0;
     const Qt::KeyboardModifiers Mods = Event->modifiers();
     const qint64 Came = qint64(Event->timestamp());
+    const bool Late = THeldInput::IsHandedOnNow(Event);
     Event->accept();
     if (Mods == Qt::ControlModifier) {
-        WheelAction(Down ? 7 : 8, Came);
+        WheelAction(Down ? 7 : 8, Came, Late);
     } else if (Mods == Qt::NoModifier) {
         DllPromptWheelAct(::WheelAct, ::DblAct, ::ClickAct);
         if (::WheelAct == 1)
-            WheelAction(Down ? 7 : 8, Came);
+            WheelAction(Down ? 7 : 8, Came, Late);
         else
-            WheelAction(Down ? 9 : 10, Came);
+            WheelAction(Down ? 9 : 10, Came, Late);
     }
 }

@@ -12,6 +12,28 @@
 
 #include <utility>
 
+namespace {
+
+// The event a held input hands on at this moment (on the main thread).
+const QEvent *HandedOnNow = nullptr;
+
+// Marks Event as handed on while it is sent.
+class THandingOnMark {
+public:
+    explicit THandingOnMark(const QEvent *Event) : FWas(std::exchange(HandedOnNow, Event)) {}
+    ~THandingOnMark() { HandedOnNow = FWas; }
+
+private:
+    const QEvent *FWas;
+};
+
+} // namespace
+
+bool THeldInput::IsHandedOnNow(const QEvent *Event)
+{
+    return Event && Event == HandedOnNow;
+}
+
 THeldInput::THeldInput(QObject *Parent) : QObject(Parent)
 {
     if (QCoreApplication *App = QCoreApplication::instance())
@@ -92,7 +114,10 @@ void THeldInput::HandOnNext()
     const QEvent *Was = FHandingOn;
     FHandingOn = Event;
     QPointer<THeldInput> Alive(this);
-    QCoreApplication::sendEvent(Target, Event);
+    {
+        const THandingOnMark Mark(Event);
+        QCoreApplication::sendEvent(Target, Event);
+    }
     if (Alive)
         FHandingOn = Was;
 }
@@ -124,7 +149,11 @@ void THeldInput::HandOnWheel(QWindow *Window, const QWheelEvent *Wheel)
         Turn.setTimestamp(Wheel->timestamp());
         // Taken unless the widget's handler leaves it.
         Turn.setAccepted(true);
-        const bool Handled = QCoreApplication::sendEvent(W, &Turn);
+        bool Handled = false;
+        {
+            const THandingOnMark Mark(&Turn);
+            Handled = QCoreApplication::sendEvent(W, &Turn);
+        }
         if (!Alive || !W || (Handled && Turn.isAccepted()) || W->isWindow() ||
             W->testAttribute(Qt::WA_NoMousePropagation))
             return;

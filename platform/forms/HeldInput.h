@@ -26,6 +26,8 @@ public:
     bool Active() const { return FState != TState::Done; }
     // Once all that was held has been handed on (not when it is dropped).
     std::function<void()> OnHandedOn;
+    // Event is held input being handed on now: it comes later than it was made.
+    static bool IsHandedOnNow(const QEvent *Event);
 
 protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override;

@@ -45,6 +45,9 @@ struct TInputCase {
     std::function<void(StartInput &Test)> Check;
 };
 
+// The input is typed while the start holds it.
+bool Held = true;
+
 void Press(TfmView &View, Qt::Key Key, Qt::KeyboardModifiers Modifiers = Qt::NoModifier)
 {
     QTest::keyClick(View.windowHandle(), Key, Modifiers);
@@ -116,6 +119,7 @@ protected:
             Offered << (Shown ? QSize(Shown->Width(), Shown->Height()) : QSize());
             return int(spCancel);
         };
+        Held = Moment() != TMoment::AfterTheStart;
         Case().Type(*View);
     }
 };
@@ -181,14 +185,17 @@ const std::vector<TInputCase> StartInput::Cases = {
          EXPECT_TRUE(QTest::qWaitFor([&T] { return T.View->HasSelection; }));
          ASSERT_TRUE(T.View->Selection);
      }},
-    // Three turns down over the picture, a tenth of a second apart, each show
-    // the next picture.
+    // Three turns down over the picture each show the next picture. Held
+    // back by the start they count by the user's own turns (25 ms apart);
+    // sent to a started window here at once, they are stamped as coming after
+    // each other's loads.
     {"ThreeWheelTurns",
      [](TfmView &View) {
          ::WheelAct = 0;
          ::DblAct = 0;
          const QPoint Over = View.Image1->mapTo(&View, View.Image1->rect().center());
-         for (ulong At : {100000, 100100, 100200})
+         const ulong Gap = Held ? 25 : 1000;
+         for (ulong At : {100000ul, 100000 + Gap, 100000 + 2 * Gap})
              TurnWheel(View.windowHandle(), QPointF(Over), -120, At);
      },
      false, 2,
