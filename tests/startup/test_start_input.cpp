@@ -317,14 +317,16 @@ TEST_F(HandOverWhileInputIsHeld, TheKeysActOnThePictureTheyWereTypedOn)
 {
     const TWindowSend Running = [this](const QByteArray &Text) { return std::optional<int>(Quick.Answer(Text)); };
     View->activateWindow();
-    // Next picture, turn it, save it over its file.
+    // Next picture, turn it, save it over its file, back to the first.
     Press(*View, Qt::Key_Right);
     Press(*View, Qt::Key_At, Qt::ShiftModifier);
     Press(*View, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    Press(*View, Qt::Key_Left);
     EXPECT_TRUE(HandOverToRunningInstance(Pics + "/c.bmp", 1, {Running}));
     ASSERT_TRUE(Main);
-    EXPECT_TRUE(QTest::qWaitFor([] { return QFileInfo(MyViewContent.ViewInfo.FileName).fileName() == "c.bmp"; }));
     EXPECT_TRUE(QTest::qWaitFor([this] { return !Quick.HoldsInput(); }));
+    EXPECT_TRUE(QTest::qWaitFor([] { return QFileInfo(MyViewContent.ViewInfo.FileName).fileName() == "c.bmp"; }))
+        << MyViewContent.ViewInfo.FileName.toStdString();
     EXPECT_EQ(QImage(Pics + "/b.bmp").size(), QSize(30, 40));
     EXPECT_EQ(QImage(Pics + "/c.bmp").size(), QSize(40, 30));
     EXPECT_EQ(QImage(Pics + "/a.bmp").size(), QSize(40, 30));
