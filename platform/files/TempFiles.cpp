@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <ftw.h>
 #include <mutex>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -243,7 +244,8 @@ bool IsCleanAbsolute(const QByteArray &Path)
 // A noted entry: '+' a file, '*' a folder, '=' a file put aside (Original set),
 // '?' a name reserved by an empty file, '#' a folder a copy made under its own
 // name (what is noted inside it goes with it), '!' a trash entry's information
-// written before its item moved in.
+// written before its item moved in, 'W' a run's work folder (it goes with all
+// it holds).
 // Paths are the bytes the disk holds.
 struct TEntry {
     char Kind = 0;
@@ -357,6 +359,27 @@ TOutcome KeepAside(const QByteArray &Aside)
     return errno == ENOENT ? TOutcome::Dropped : TOutcome::Kept;
 }
 
+int RemoveTreeEntry(const char *Path, const struct stat *Info, int Type, FTW *)
+{
+    // Only the user's own entries; a folder that keeps one stays.
+    if (Info->st_uid != ::geteuid())
+        return 0;
+    if (Type == FTW_DP)
+        ::rmdir(Path);
+    else if (Type != FTW_DNR && Type != FTW_NS)
+        ::unlink(Path);
+    return 0;
+}
+
+// Removes the folder Path and what it holds, on its own file system only,
+// links removed and never followed. True when it is gone.
+bool RemoveTree(const QByteArray &Path)
+{
+    ::nftw(Path.constData(), RemoveTreeEntry, 16, FTW_DEPTH | FTW_PHYS | FTW_MOUNT);
+    struct stat Info;
+    return ::lstat(Path.constData(), &Info) != 0 && errno == ENOENT;
+}
+
 // Top: the noted temporary folder Entry lies in, if any.
 TOutcome Handle(const TEntry &Entry, const QByteArray &Top)
 {
@@ -406,6 +429,10 @@ TOutcome Handle(const TEntry &Entry, const QByteArray &Top)
         if (::rmdir(Path) == 0)
             return TOutcome::Done;
         return errno == ENOTEMPTY || errno == EEXIST || errno == ENOENT ? TOutcome::Dropped : TOutcome::Kept;
+    case 'W':
+        if (!S_ISDIR(Info.st_mode))
+            return TOutcome::Dropped;
+        return RemoveTree(Entry.Path) ? TOutcome::Done : TOutcome::Kept;
     case '?':
         // Still the empty reservation: nothing was renamed over it.
         if (!S_ISREG(Info.st_mode) || Info.st_size != 0)
@@ -447,7 +474,8 @@ QList<TEntry> PendingEntries(const QByteArray &Text)
         TEntry Entry{Kind, QByteArray::fromPercentEncoding(Fields[0]), QByteArray()};
         if (Kind == '=' && Fields.size() == 2)
             Entry.Original = QByteArray::fromPercentEncoding(Fields[1]);
-        else if (Fields.size() != 1 || (Kind != '+' && Kind != '*' && Kind != '?' && Kind != '#' && Kind != '!' && Kind != '-'))
+        else if (Fields.size() != 1 || (Kind != '+' && Kind != '*' && Kind != '?' && Kind != '#' && Kind != '!' && Kind != 'W' &&
+                                             Kind != '-'))
             continue;
         if (!IsCleanAbsolute(Entry.Path) || (Kind == '=' && !IsCleanAbsolute(Entry.Original)))
             continue;
@@ -538,7 +566,7 @@ int MakeNotedEntry(const QByteArray &Path, char Mark, mode_t Mode)
         return -1;
     }
     bool Made = false;
-    if (Mark == '*' || Mark == '#') {
+    if (Mark == '*' || Mark == '#' || Mark == 'W') {
         Made = ::mkdir(Path.constData(), Mode) == 0;
     } else if (const int Fd = ::open(Path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, Mode); Fd >= 0) {
         ::close(Fd);
@@ -655,6 +683,11 @@ QString AsideName(const QString &File)
     for (int N = 1; QFileInfo::exists(Name) || QFileInfo(Name).isSymLink(); ++N)
         Name = Stem + QString::number(N);
     return Name;
+}
+
+int MakeNotedWorkFolder(const QString &Path)
+{
+    return MakeNotedEntry(Native(Path), 'W', 0700);
 }
 
 int RemoveLeftTempFiles()

@@ -79,6 +79,12 @@ bool NoteAsidesDropped(const QStringList &Asides);
 // A free hidden name beside File for its old version: "." + its name +
 // ".ovix-old", then a number when that is taken.
 QString AsideName(const QString &File);
+// Makes the folder Path, the work folder of this run, noted before it is made:
+// a start after the run ended without removing it (killed) removes it with
+// all it holds, links not followed; ForgetTempFile once the run removed it.
+// 1 made, 0 the name is taken, -1 failed (errno set, ETempJournal when the
+// journal could not note it).
+int MakeNotedWorkFolder(const QString &Path);
 // Removes the temporary files and folders of ended processes and puts their
 // asides back; returns how many went or came back.
 int RemoveLeftTempFiles();
