@@ -71,6 +71,8 @@ int OvixQViewMain(int argc, char **argv)
 {
     StartStartupClock();
     TraceStartupStep("main");
+    // About what the window and the start up to its first paint allocate.
+    WarmStartHeap(1536 * 1024);
     UseChineseSystemLocale(argv);
     QCoreApplication::setApplicationName(QStringLiteral("OvixQView"));
     InitGlobalPaths();
