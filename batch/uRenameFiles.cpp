@@ -30,13 +30,11 @@ TRenameOutcome RenameFilesInTwoSteps(const std::vector<TRenameItem> &Items,
         for (size_t m = At; m < Items.size(); ++m) {
             if (Parked[m].isEmpty())
                 continue;
-            bool Beside = false;
-            const QString Back = PutAsideBack(Parked[m], Items[m].Path, &Beside);
-            if (Back.isEmpty())
+            QString Said;
+            if (PutAsideBack(Parked[m], Items[m].Path, &Said).isEmpty())
                 Outcome.Said << QStringLiteral("%1 仍在 %2").arg(Items[m].Path, Parked[m]);
-            else if (Beside)
-                Outcome.Said << QStringLiteral("%1 的名称已被占用，原来的文件保存为 %2")
-                                    .arg(Items[m].Path, QFileInfo(Back).fileName());
+            else if (!Said.isEmpty())
+                Outcome.Said << Said;
         }
         Outcome.Ok = false;
         Outcome.Failed = int(At);

@@ -866,11 +866,11 @@ int RemoveLeftTempFiles(QStringList *Said)
     return Removed;
 }
 
-QString PutAsideBack(const QString &Aside, const QString &Original, bool *Beside)
+QString PutAsideBack(const QString &Aside, const QString &Original, QString *Said)
 {
     const QByteArray At = PutBack(Native(Aside), Native(Original), QByteArray());
-    if (Beside)
-        *Beside = !At.isEmpty() && At != Native(Original);
+    if (Said)
+        *Said = !At.isEmpty() && At != Native(Original) ? ShownBesideText(Native(Original), At) : QString();
     if (!At.isEmpty())
         ForgetTempFile(Aside);
     return QFile::decodeName(At);

@@ -74,9 +74,9 @@ bool ForgetReservation(const QByteArray &Path);
 // Original's name: while the name still holds that very file it gives way.
 bool NoteAsideFile(const QString &Aside, const QString &Original, const QString &Placed = QString());
 // Puts Aside back under Original without replacing anything, or, where the
-// name is taken, under a free visible name beside it (Beside set); forgets its
-// note. Returns where the file now lies, or "" (errno set) when it stayed.
-QString PutAsideBack(const QString &Aside, const QString &Original, bool *Beside = nullptr);
+// name is taken, under a free visible name beside it (Said then says so);
+// forgets its note. Returns where the file now lies, or "" (errno set) when it stayed.
+QString PutAsideBack(const QString &Aside, const QString &Original, QString *Said = nullptr);
 // Notes in one write that the asides are no longer put back: a process that
 // ends before it removed them has them removed while the name each was made
 // for still holds that file (or its very bytes); an aside that is its file's
