@@ -163,7 +163,10 @@ int main(int argc, char **argv)
         EndProcess();
     }
     // What earlier runs' kills left beside the pictures.
-    RemoveLeftTempFiles();
+    QStringList PutBeside;
+    RemoveLeftTempFiles(&PutBeside);
+    if (!PutBeside.isEmpty())
+        ShowInfoBox(PutBeside.join(QStringLiteral("\r\n")));
     if (!SettingsFailure.isEmpty())
         ShowInfoBox(SettingsFailure);
 

@@ -133,7 +133,8 @@ int OvixQViewMain(int argc, char **argv)
     TraceStartupStep("codecs registered");
 
     // What earlier runs' kills left beside the pictures.
-    RemoveLeftTempFiles();
+    QStringList PutBeside;
+    RemoveLeftTempFiles(&PutBeside);
     TfmView View;
     // Made ahead of its showing: the memory its first paint fills is touched
     // meanwhile on threads of its own.
@@ -176,7 +177,9 @@ int OvixQViewMain(int argc, char **argv)
     else
         View.show();
     TraceStartupStep("window shown");
-    QTimer::singleShot(0, &View, [&View, Refused = Start.Refused] {
+    QTimer::singleShot(0, &View, [&View, Refused = Start.Refused, PutBeside] {
+        if (!PutBeside.isEmpty())
+            ShowInfoBox(PutBeside.join(QStringLiteral("\r\n")));
         if (!Refused.isEmpty())
             ShowInfoBox(Refused);
         View.FormActivate();

@@ -1,5 +1,6 @@
 #include "batch/ui/uBatchRename.h"
 
+#include "batch/uRenameFiles.h"
 #include "batch/ui/uBatchPosition.h"
 #include "core/mhQuickIni.h"
 #include "core/uRenameMeta.h"
@@ -14,7 +15,6 @@
 #include "core/ui/uZyMsgBox.h"
 #include "core/ui/uZySkin.h"
 #include "pictures/exif/ExifInfoText.h"
-#include "platform/files/RenameNoReplace.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/files/CommitSaveFile.h"
 
@@ -747,17 +747,12 @@ void TfmBatchRename::BtnMoveClick(int Direction)
 
 bool TfmBatchRename::RenameListedFiles()
 {
-    // Two steps, so that a row may take the name another listed row gives up
-    // (0001..0005 renumbered to 0002..0006): every moving file first goes to a
-    // hidden name in its folder, then to its new name. A clash with a file
-    // outside the list is numbered; a failure puts the files not yet placed back.
+    // A clash with a file outside the list is numbered; a failure puts the
+    // files not yet placed back.
     const QString Div = EditDiv->text();
     const int Len = SpinReDivLen->value();
-    struct TMove {
-        int Row;
-        QString Path, Parked;
-    };
-    std::vector<TMove> Moves;
+    std::vector<TRenameItem> Items;
+    std::vector<int> Rows;
     int FailRow = -1;
     Renamed = 0;
     for (int r = 0; r < RowCount() && FailRow < 0; ++r) {
@@ -768,58 +763,35 @@ bool TfmBatchRename::RenameListedFiles()
             Name == QStringLiteral(".") || Name == QStringLiteral(".."))
             FailRow = r;
         else if ((QFileInfo(Path).path() + QLatin1Char('/') + Name).compare(Path, Qt::CaseInsensitive) != 0)
-            Moves.push_back({r, Path, QString()});
+            Rows.push_back(r);
     }
-    auto Fail = [&](int Row, const QString &Target) {
-        ShowInfoBox(QStringLiteral("更名文件 %1 出现错误\r\n将要更名为：%2").arg(RowPath(Row), Target));
+    for (const int Row : Rows) {
+        const QString Path = RowPath(Row);
+        const QString Folder = QFileInfo(Path).path() + QLatin1Char('/');
+        const QString Ext = NameExtension(Row);
+        const QString Base = WithoutExtension(SchemeName(Row), Ext);
+        const QString First = Folder + NewName(Row);
+        Items.push_back({Path, [=](int Try) {
+                             if (Try == 0)
+                                 return First;
+                             const QString Target = Folder + WithExtension(Base + Div + IntToZeroPadded(Try, Len), Ext);
+                             // Numbering came back to the file's own name: it keeps it.
+                             return Target.compare(Path, Qt::CaseInsensitive) == 0 ? Path : Target;
+                         }});
+    }
+    auto Fail = [&](int Row, const QString &Target, const QStringList &Said) {
+        QString Text = QStringLiteral("更名文件 %1 出现错误\r\n将要更名为：%2").arg(RowPath(Row), Target);
+        for (const QString &Line : Said)
+            Text += QStringLiteral("\r\n") + Line;
+        ShowInfoBox(Text);
         return false;
     };
-    auto PutBack = [&](size_t From) {
-        for (size_t m = From; m < Moves.size(); ++m)
-            if (!Moves[m].Parked.isEmpty())
-                RenameNoReplace(Moves[m].Parked, Moves[m].Path);
-    };
-    for (size_t m = 0; m < Moves.size(); ++m) {
-        TMove &Move = Moves[m];
-        const QFileInfo Info(Move.Path);
-        for (int k = 0; Move.Parked.isEmpty() && k < 1000; ++k) {
-            const QString Parked = Info.path() + QStringLiteral("/.%1.%2.renaming").arg(Info.fileName()).arg(k);
-            if (!QFileInfo::exists(Parked) && !QFileInfo(Parked).isSymLink() && RenameNoReplace(Move.Path, Parked))
-                Move.Parked = Parked;
-        }
-        if (Move.Parked.isEmpty()) {
-            PutBack(0);
-            return Fail(Move.Row, Info.path() + QLatin1Char('/') + NewName(Move.Row));
-        }
-    }
-    for (size_t m = 0; m < Moves.size(); ++m) {
-        const TMove &Move = Moves[m];
-        const QString Folder = QFileInfo(Move.Path).path() + QLatin1Char('/');
-        const QString Ext = NameExtension(Move.Row);
-        const QString Base = WithoutExtension(SchemeName(Move.Row), Ext);
-        QString Target = Folder + NewName(Move.Row);
-        for (int k = 1;; ++k) {
-            if (!QFileInfo::exists(Target) && !QFileInfo(Target).isSymLink()) {
-                if (RenameNoReplace(Move.Parked, Target)) {
-                    Renamed += Target != Move.Path;
-                    break;
-                }
-                if (!QFileInfo::exists(Target)) {
-                    PutBack(m);
-                    return Fail(Move.Row, Target);
-                }
-            }
-            if (k > 1000000) {
-                PutBack(m);
-                return Fail(Move.Row, Target);
-            }
-            Target = Folder + WithExtension(Base + Div + IntToZeroPadded(k, Len), Ext);
-            // Numbering came back to the file's own name: it keeps it.
-            if (Target.compare(Move.Path, Qt::CaseInsensitive) == 0)
-                Target = Move.Path;
-        }
-    }
-    return FailRow < 0 || Fail(FailRow, QFileInfo(RowPath(FailRow)).path() + QLatin1Char('/') + NewName(FailRow));
+    const TRenameOutcome Outcome = RenameFilesInTwoSteps(Items);
+    Renamed = Outcome.Renamed;
+    if (!Outcome.Ok)
+        return Fail(Rows[size_t(Outcome.Failed)], Outcome.Target, Outcome.Said);
+    return FailRow < 0 ||
+           Fail(FailRow, QFileInfo(RowPath(FailRow)).path() + QLatin1Char('/') + NewName(FailRow), QStringList());
 }
 
 QStringList TfmBatchRename::WithoutExifItems() const
