@@ -1113,8 +1113,9 @@ void TfmMain::MyFileLBChange(QObject *Sender, TExplorerNode *Node)
         const QString Date = Zip ? (Info.isFile() ? DateText(Info.lastModified()) : QString()) : ReadDateText();
         ClearPreview();
         CurrentNode = Kept;
-        // The reason of the one load road: an empty file, a device, a picture too big, ...
-        SetStatusTexts(Info.fileName(), Size, PictureLoadFailureText(Facts), Date);
+        // The reason the one load road names: an empty file, a device, a picture too big, ...
+        SetStatusTexts(Info.fileName(), Size,
+                       Facts.TooBig || !Facts.Refusal.isEmpty() ? PictureLoadFailureText(Facts) : QString(), Date);
         return;
     }
 

@@ -332,6 +332,7 @@ void TfmView::LoaderComplete(const std::shared_ptr<TLoadResult> &R)
     if (R->Source)
         Held.emplace(R->Source);
     FLoadedStamp = TFileStamp::OfHeld(FCurrentFile);
+    FAnimationStill = QImage();
     FFrameIndex = R->FrameIndex;
     FFrameCount = std::max(R->FrameCount, 1);
     FSizeText = R->Size < 0 ? QString() : FileSizeText(R->Size);
@@ -371,6 +372,9 @@ void TfmView::LoaderComplete(const std::shared_ptr<TLoadResult> &R)
         ImageCC1->show();
         ImageCC1->SetBitmap(std::move(R->Bitmap));
         if (FFrameCount > 1 && IsGifFile(FCurrentFile)) {
+            // The banner's thumbnail is the first frame, not a second read of the file.
+            if (const auto *First = dynamic_cast<const TBitmap *>(ImageCC1->Picture().Graphic()))
+                FAnimationStill = First->ToQImage();
             ShowAnimatedGif(FCurrentFile);
             // The animation plays on its whole screen: the size and the zoom
             // are the screen's, not those of the first frame alone.
