@@ -806,7 +806,9 @@ struct TBatchRunner::TRun {
         const QString Final = FinalBase(Source);
         // The alpha goes all the way when the type saved at the end keeps it.
         const bool KeepAlpha = !Final.isEmpty() && SaveTypeKeepsAlpha(Final);
-        Slots[size_t(Q)].Read = TFileStamp::Of(Source);
+        // The source is opened once for its stamp, its samples, its picture and its facts.
+        std::optional<TFileSourceScope> SourceFile(std::in_place, Source);
+        Slots[size_t(Q)].Read = TFileStamp::OfHeld(Source);
         // A turn of the file itself reads its samples once, here, and writes
         // them from the scope; the pixels are loaded only when it cannot.
         std::optional<TSourceSampleScope> Samples;
@@ -919,6 +921,10 @@ struct TBatchRunner::TRun {
             CV.wait(Lock, [&] { return Slots[size_t(Slot.WaitFor)].State == TSlot::Done; });
         const QString Target = Slot.Target;
         Lock.unlock();
+        // A save elsewhere takes the source's EXIF and depth from the file read;
+        // one over the source reads and writes it by name.
+        if (FileKey(Target) == FileKey(Source))
+            SourceFile.reset();
 
         Plan.Alpha = Alpha;
         QString Why;

@@ -987,7 +987,6 @@ void TfmMain::MyFileLBChange(QObject *Sender, TExplorerNode *Node)
         return;
     const int Page = PageFolder->currentIndex();
     QString Name, Caption;
-    bool FromNode = false;
     if (Node) {
         for (TExplorerNode *Selected : MyFileLB->SelectedNodes())
             if (Selected == CurrentNode && CurrentNode)
@@ -1051,7 +1050,6 @@ void TfmMain::MyFileLBChange(QObject *Sender, TExplorerNode *Node)
                 }
             } else
                 Caption = QFileInfo(Name).fileName();
-            FromNode = true;
         }
         if (Ended) {
             if (!FrameImageView1->IsEmpty()) {
@@ -1084,33 +1082,40 @@ void TfmMain::MyFileLBChange(QObject *Sender, TExplorerNode *Node)
 
     pbBack->setToolTip(QString());
     const QFileInfo Info(Name);
+    // Size and date of the file the preview read, from that opened file.
+    const auto ReadSizeText = [this] {
+        return FrameImageView1->ReadSize() < 0 ? QString() : FormatSizeText(FrameImageView1->ReadSize());
+    };
+    const auto ReadDateText = [this] {
+        return FrameImageView1->ReadSize() < 0
+                   ? QString()
+                   : DateText(QDateTime::fromSecsSinceEpoch(FrameImageView1->ReadModified()));
+    };
     if (FrameImageView1->ShowFile(Name)) {
         pbBack->setToolTip(FrameImageView1->HintShown() ? FrameImageView1->HintText() : QString());
         FrameImageView1->FileName = Name;
         if (!FrameImageView1->isZip()) {
-            qint64 Size = FromNode ? Node->NS.Size : 0;
-            QString Date = FromNode ? DateText(Node->NS.LastWrite()) : QString();
-            if (Size == 0) {
-                Size = Info.size();
-                Date = DateText(Info.lastModified());
-            }
             const TLoadFacts &Facts = FrameImageView1->LoadFacts();
-            SetStatusTexts(Caption, FormatSizeText(Size),
+            SetStatusTexts(Caption, ReadSizeText(),
                            Facts.TooBig ? PictureTooBigText(Facts.FullWidth, Facts.FullHeight)
                                         : QStringLiteral("%1x%2")
                                               .arg(FrameImageView1->GetPictureWidth())
                                               .arg(FrameImageView1->GetPictureHeight()),
-                           Date);
+                           ReadDateText());
         }
     } else {
         // The texts of a file that cannot be shown stay; only the preview is cleared.
         TExplorerNode *Kept = CurrentNode;
         const TLoadFacts Facts = FrameImageView1->LoadFacts();
+        const bool Zip = FrameImageView1->isZip();
+        // An archive that shows nothing keeps its own size and date.
+        const QString Size = Zip ? (Info.isFile() ? FormatSizeText(Info.size()) : QString()) : ReadSizeText();
+        const QString Date = Zip ? (Info.isFile() ? DateText(Info.lastModified()) : QString()) : ReadDateText();
         ClearPreview();
         CurrentNode = Kept;
-        SetStatusTexts(Info.fileName(), FormatSizeText(Info.size()),
-                       Facts.TooBig || !Facts.Refusal.isEmpty() ? PictureLoadFailureText(Facts) : QString(),
-                       DateText(Info.lastModified()));
+        // The reason the one load road names: an empty file, a device, a picture too big, ...
+        SetStatusTexts(Info.fileName(), Size,
+                       Facts.TooBig || !Facts.Refusal.isEmpty() ? PictureLoadFailureText(Facts) : QString(), Date);
         return;
     }
 

@@ -309,7 +309,8 @@ int FindStreamFormat(TStream &Stream)
 
 int FindFileFormat(const QString &FileName, bool VerifyExtension)
 {
-    if (FileName.isEmpty() || !WideFileExists(FileName))
+    // A missing name, a folder or a device fails the open below.
+    if (FileName.isEmpty())
         return 0;
     int Content = 0;
     try {

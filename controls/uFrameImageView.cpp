@@ -9,6 +9,7 @@
 #include "core/uZyZipLib.h"
 #include "core/ui/MyZyImage.h"
 #include "core/ui/uZyArchivePassword.h"
+#include "platform/classes/Streams.h"
 #include "platform/graphics/Bitmap.h"
 
 #include <QGuiApplication>
@@ -122,6 +123,7 @@ void TFrameImageView::Clear()
     resize(0, height());
     TypeCode = 0;
     FLoadFacts = TLoadFacts();
+    FReadSize = -1;
     FEntryFile.clear();
 }
 
@@ -161,6 +163,7 @@ bool TFrameImageView::ShowFile(const QString &AFileName)
     if (FisZip) {
         // An archive that cannot be read for a component the program lacks says so.
         FLoadFacts = TLoadFacts();
+        FReadSize = -1;
         if (Entries.Count() == 0) {
             FLoadFacts.Refusal = FZip->Failure();
             return false;
@@ -180,7 +183,14 @@ bool TFrameImageView::ShowFile(const QString &AFileName)
     }
 
     FLoadFacts = TLoadFacts();
-    const bool Ok = LoadPreview(Load, TypeCode);
+    // One open of the file gives the picture, its facts, size and date and its animation.
+    bool Ok;
+    {
+        TFileSourceScope Held(Load);
+        if (!Held.Source()->Stat(FReadSize, FReadModified))
+            FReadSize = -1;
+        Ok = LoadPreview(Load, TypeCode);
+    }
 
     if (FisZip) {
         FrameIndex = KeptIndex;
@@ -274,7 +284,8 @@ bool TFrameImageView::LoadStill(const QString &File)
     ShowBitmap(std::move(Bitmap));
     if (FrameCount > 1) {
         if (GetFileTypeCode(WideToAnsiPath(File)) == 2) {
-            auto *Movie = new QMovie(File);
+            auto *Movie = new QMovie();
+            Movie->setDevice(OpenPictureDevice(File, Movie));
             if (Movie->isValid() && Movie->frameCount() != 1) {
                 FMovie = Movie;
                 Image2->setMovie(Movie);

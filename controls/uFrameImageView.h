@@ -63,6 +63,10 @@ public:
     // What the last load of the shown file learned (TooBig and the full size
     // when only a reduced copy could be shown, or none).
     const TLoadFacts &LoadFacts() const { return FLoadFacts; }
+    // Size and last change (seconds since 1970) of the file the last load read,
+    // from that opened file; Size -1 when it did not open (a device, a pipe).
+    int64_t ReadSize() const { return FReadSize; }
+    int64_t ReadModified() const { return FReadModified; }
 
     uint8_t TypeCode = 0;
     int32_t PictureWidth = 0, PictureHeight = 0;
@@ -96,4 +100,5 @@ private:
     std::unique_ptr<TZyZip> FZip;
     QMovie *FMovie = nullptr;
     TLoadFacts FLoadFacts;
+    int64_t FReadSize = -1, FReadModified = 0;
 };

@@ -2,6 +2,7 @@
 
 #include "codecs/JPEG_IO.h"
 #include "core/uZyImageLoad.h"
+#include "platform/classes/Streams.h"
 
 #include <QFileInfo>
 #include <algorithm>
@@ -16,6 +17,7 @@ constexpr int StartRouteJpeg = 3, StartRoutePng = 4;
 
 struct TStartPicture {
     QString FileName;
+    std::shared_ptr<const TFileSource> Source; // the file opened once for every step
     int Route = 0;
     int HeaderWidth = 0, HeaderHeight = 0; // as the file's header gives them
     QSize Screen;
@@ -100,6 +102,15 @@ void BeginStartPicture(const QString &FileName, QSize Screen, TStartWhole Whole)
     Start->FileName = FileName;
     Start->Screen = Screen;
     Start->Whole = Whole;
+    {
+        // A decode begun for the file already read it: its opened file serves again.
+        std::lock_guard<std::mutex> Guard(StartPictureLock);
+        if (StartPending && StartPending->FileName == FileName)
+            Start->Source = StartPending->Source;
+    }
+    if (!Start->Source)
+        Start->Source = std::make_shared<const TFileSource>(FileName);
+    TFileSourceScope Held(Start->Source);
     Start->Route = LoadRouteCode(FileName);
     bool Transparent = false;
     bool Readable = false;
@@ -116,10 +127,14 @@ void BeginStartPicture(const QString &FileName, QSize Screen, TStartWhole Whole)
          (!StartPending->KeptWhole() && StartPending->Reduction < Start->Reduction)))
         return; // begun for this file already, a decode the taker takes
     RetirePending();
-    if (!Readable || Start->HeaderWidth <= 0 || Start->HeaderHeight <= 0)
+    if (!Readable || Start->HeaderWidth <= 0 || Start->HeaderHeight <= 0) {
+        // Nothing is decoded ahead; the window's own load reads the file opened here.
+        StartPending = std::move(Start);
         return;
+    }
     TStartPicture *P = Start.get();
     P->Worker = std::thread([P] {
+        TFileSourceScope Held(P->Source);
         auto Bitmap = std::make_unique<TBitmap>();
         int W = 0, H = 0;
         bool Ok = false;
@@ -170,6 +185,12 @@ std::unique_ptr<TBitmap> TakeStartPicture(const QString &FileName, QSize Box, in
     Width = Start->Width;
     Height = Start->Height;
     return std::move(Start->Bitmap);
+}
+
+std::shared_ptr<const TFileSource> StartPictureSource(const QString &FileName)
+{
+    std::lock_guard<std::mutex> Guard(StartPictureLock);
+    return StartPending && StartPending->FileName == FileName ? StartPending->Source : nullptr;
 }
 
 std::unique_ptr<TBitmap> TakeWholeStartPicture(const QString &FileName)

@@ -9,6 +9,8 @@
 #include <QString>
 #include <memory>
 
+class TFileSource;
+
 // How the taker loads a picture too small to be reduced for its box.
 enum class TStartWhole {
     KeepAlpha, // the view window: the whole picture with its alpha (TakeWholeStartPicture)
@@ -30,6 +32,10 @@ std::unique_ptr<TBitmap> TakeStartPicture(const QString &FileName, QSize Box, in
 // picture too small to reduce), with its load facts: waits for it, gives it and
 // forgets it. Null otherwise (another file's stays).
 std::unique_ptr<TBitmap> TakeWholeStartPicture(const QString &FileName);
+// The file FileName's start picture was read from, opened once, while it is
+// pending: the taking window's load reads that one (TFileSourceScope). Null
+// otherwise.
+std::shared_ptr<const TFileSource> StartPictureSource(const QString &FileName);
 // Lets the start picture go when nothing took it, and waits for every decode
 // begun (the program calls it before it ends).
 void DropStartPicture();

@@ -642,6 +642,12 @@ void NoteMissingComponent(const QString &FileName, TLoadFacts &Facts)
         Facts.Refusal = ArchiveLibraryMissing();
         return;
     }
+    // A file of no bytes is said to be empty, not damaged.
+    int64_t Size = 0, Modified = 0;
+    if (Source->Stat(Size, Modified) && Size == 0) {
+        Facts.Refusal = QStringLiteral("无法读取图片：") + FileErrorText(EEmptyFile);
+        return;
+    }
     try {
         TWideFileStream Stream(FileName, ReadDenyNone);
         const int Format = FindStreamFormat(Stream);

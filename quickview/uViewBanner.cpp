@@ -267,8 +267,12 @@ void TfrmViewBanner::DrawCurrent()
     if (auto *B = dynamic_cast<TBitmap *>(G)) {
         QPainter Bar(&FBar);
         Bar.drawImage(SlotRect(3).topLeft(), SquareThumb(*B));
+    } else if (!FView->AnimationStill().isNull()) {
+        // A playing GIF: its first frame as it was loaded.
+        QPainter Bar(&FBar);
+        Bar.drawImage(SlotRect(3).topLeft(), SquareThumb(FView->AnimationStill()));
     } else {
-        // Other graphics (a playing GIF) are not drawn twice: the file's own thumbnail.
+        // Other graphics are not drawn twice: the file's own thumbnail.
         TBitmap Thumb;
         int Frame = 0, Frames = 1, W = 0, H = 0;
         if (LoadPictureFitted(Thumb, FView->CurrentFile(), SlotSize, SlotSize, Frame, Frames, W, H))

@@ -11,6 +11,8 @@
 #include "core/uZyImageSave.h"
 #include "core/uZyWideLib.h"
 #include "core/uZyZipLib.h"
+#include "core/uStartPicture.h"
+#include "platform/files/FileStamp.h"
 #include "platform/files/ShellItems.h"
 #include "platform/files/UserPath.h"
 #include "quickview/uMyZyShellList.h"
@@ -33,6 +35,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <cmath>
+#include <optional>
 #include <utility>
 
 using namespace QView;
@@ -47,6 +50,8 @@ struct TfmView::TLoadResult {
     bool Reduced = false;
     TLoadFacts Facts; // what the load learned about the file
     qint64 Size = 0;
+    // The file read, opened once: its animation and stamp come from it too.
+    std::shared_ptr<const TFileSource> Source;
 };
 
 namespace {
@@ -272,8 +277,11 @@ void TfmView::StartLoader()
                 R->Flash = true;
                 R->Ok = true;
             } else if (!R->File.isEmpty()) {
-                // One open of the file gives the picture, its facts and its size.
-                TFileSourceScope Source(R->File);
+                // One open of the file gives the picture, its facts and its size
+                // (the start picture's when it is that file's).
+                std::shared_ptr<const TFileSource> Start = StartPictureSource(R->File);
+                TFileSourceScope Source(Start ? std::move(Start) : std::make_shared<const TFileSource>(R->File));
+                R->Source = Source.Source();
                 int64_t Size = 0, Modified = 0;
                 R->Size = Source.Source()->Stat(Size, Modified) ? Size : -1;
                 if (Fitted) {
@@ -320,7 +328,11 @@ void TfmView::ShowAnimatedGif(const QString &FileName)
 void TfmView::LoaderComplete(const std::shared_ptr<TLoadResult> &R)
 {
     FCurrentFile = R->File.isEmpty() ? FFileList.value(FIndex) : R->File;
-    FLoadedStamp = TFileStamp::Of(FCurrentFile);
+    std::optional<TFileSourceScope> Held;
+    if (R->Source)
+        Held.emplace(R->Source);
+    FLoadedStamp = TFileStamp::OfHeld(FCurrentFile);
+    FAnimationStill = QImage();
     FFrameIndex = R->FrameIndex;
     FFrameCount = std::max(R->FrameCount, 1);
     FSizeText = R->Size < 0 ? QString() : FileSizeText(R->Size);
@@ -362,6 +374,9 @@ void TfmView::LoaderComplete(const std::shared_ptr<TLoadResult> &R)
         ImageCC1->show();
         ImageCC1->SetBitmap(std::move(R->Bitmap));
         if (FFrameCount > 1 && IsGifFile(FCurrentFile)) {
+            // The banner's thumbnail is the first frame, not a second read of the file.
+            if (const auto *First = dynamic_cast<const TBitmap *>(ImageCC1->Picture().Graphic()))
+                FAnimationStill = First->ToQImage();
             ShowAnimatedGif(FCurrentFile);
             // The animation plays on its whole screen: the size and the zoom
             // are the screen's, not those of the first frame alone.

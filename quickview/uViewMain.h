@@ -12,6 +12,7 @@
 #include "quickview/ImageCC.h"
 
 #include <QColor>
+#include <QImage>
 #include <QPoint>
 #include <QSize>
 #include <QTemporaryDir>
@@ -260,6 +261,8 @@ public:
     const QStringList &FileList() const { return FFileList; }
     int CurrentIndex() const { return FIndex; }
     QString CurrentFile() const { return FCurrentFile; }
+    // The first frame of the animation shown (null when none plays).
+    const QImage &AnimationStill() const { return FAnimationStill; }
     QString ArchivePath() const { return FArchivePath; }
     int PictureWidth() const { return FPicWidth; }
     int PictureHeight() const { return FPicHeight; }
@@ -323,6 +326,7 @@ private:
     QStringList FFileList;
     int FIndex = 0;
     QString FCurrentFile;
+    QImage FAnimationStill;
     // FCurrentFile as it was when read or last saved here.
     TFileStamp FLoadedStamp;
     QString FArchivePath;

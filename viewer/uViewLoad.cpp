@@ -260,8 +260,12 @@ bool TfmView::ReadFileInfo(const QString &FileName)
     // The file a load holds tells its own size and date.
     if (const std::shared_ptr<const TFileSource> Held = HeldFileSource(FileName)) {
         int64_t Size = 0, Modified = 0;
-        if (!Held->Stat(Size, Modified))
+        if (!Held->Stat(Size, Modified)) {
+            // A device or pipe has no size or date: the last picture's go.
+            MyViewContent.FileDateText.clear();
+            MyViewContent.FileSizeText.clear();
             return false;
+        }
         MyViewContent.FileDateText = QDateTime::fromSecsSinceEpoch(Modified).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
         MyViewContent.FileSizeText = FormatSizeText(Size);
         return true;
@@ -389,9 +393,14 @@ void TfmView::LoadAndShowPicture(const QString &FileName, bool Direct)
 
     // The file is opened once: the picture, its facts, its size and date and
     // its animation are all read from that one opened file.
+    // The start picture's opened file serves when the picture is that one.
     std::optional<TFileSourceScope> Source;
-    if (!Name.isEmpty())
-        Source.emplace(Name);
+    if (!Name.isEmpty()) {
+        if (std::shared_ptr<const TFileSource> Start = StartPictureSource(Name))
+            Source.emplace(std::move(Start));
+        else
+            Source.emplace(Name);
+    }
     bool Loaded = false;
     bool Movie = false;
     int SourceWidth = 0, SourceHeight = 0;
@@ -400,7 +409,7 @@ void TfmView::LoadAndShowPicture(const QString &FileName, bool Direct)
     uint8_t Type = 0;
     if (!Name.isEmpty()) {
         Info.FileName = Name;
-        FLoadedStamp = TFileStamp::Of(Name);
+        FLoadedStamp = TFileStamp::OfHeld(Name);
         Type = GetFileTypeCode(WideToAnsiPath(Name));
         if (Type == FileTypeFlash) {
             // Movies cannot play here: the frame says so in place of the picture.
@@ -433,7 +442,8 @@ void TfmView::LoadAndShowPicture(const QString &FileName, bool Direct)
             }
             RefusedFacts = Image1->Picture().Bitmap().LoadFacts;
             // A picture refused for its size keeps the facts that say so.
-            TakeShownFacts(Name, Loaded || RefusedFacts.TooBig ? RefusedFacts : TLoadFacts());
+            TakeShownFacts(Name, Loaded || RefusedFacts.TooBig || !RefusedFacts.Refusal.isEmpty() ? RefusedFacts
+                                                                                                  : TLoadFacts());
             Image1->InvalidateCache();
         }
         ReadFileInfo(Name);
@@ -585,6 +595,9 @@ void TfmView::UpdateStatusTexts(bool ShowName, const QString &NameText, bool Sho
         // and however much of it is shown.
         if (ShownTooBig())
             Line = PictureTooBigText(FShownFacts.FullWidth, FShownFacts.FullHeight);
+        // Why nothing is shown (an empty file, a device): the load's reason.
+        else if (!FShownFacts.Refusal.isEmpty() && Info.FileName == FFactsFile && Image1->Picture().Width() == 0)
+            Line = FShownFacts.Refusal;
     }
     Panel_7->setText(Line);
     const bool Incomplete = FShownFacts.Incomplete && Info.FileName == FFactsFile;

@@ -1,4 +1,5 @@
 #include "core/ui/uZySkin.h"
+#include "platform/classes/Streams.h"
 
 #include <QApplication>
 #include <QDir>
@@ -77,13 +78,37 @@ bool TSkinData::ElementCentrePixel(const QString &Element, QRgb &Pixel) const
     return true;
 }
 
+namespace {
+
+// The whole of a small regular file, read through one open that never waits on
+// a pipe or device; false for those, a missing file or one over Limit bytes.
+bool ReadSmallFile(const QString &FileName, int64_t Limit, QByteArray &Bytes)
+{
+    const TFileSource Source(FileName);
+    int64_t Size = 0, Modified = 0;
+    if (!Source.Stat(Size, Modified) || Size > Limit)
+        return false;
+    Bytes.resize(Size);
+    int64_t Got = 0;
+    while (Got < Size) {
+        const int64_t Step = Source.ReadAt(Got, Bytes.data() + Got, Size - Got);
+        if (Step <= 0)
+            break;
+        Got += Step;
+    }
+    Bytes.resize(Got);
+    return true;
+}
+
+} // namespace
+
 bool TSkinData::LoadFromFile(const QString &SkinFile)
 {
-    QFile File(SkinFile);
+    QByteArray Bytes;
     // Skins are small; anything bigger is not one of ours.
-    if (!File.open(QIODevice::ReadOnly) || File.size() > 1024 * 1024)
+    if (!ReadSmallFile(SkinFile, 1024 * 1024, Bytes))
         return false;
-    const QString Text = QString::fromUtf8(File.readAll());
+    const QString Text = QString::fromUtf8(Bytes);
     const QStringList Lines = Text.split(QLatin1Char('\n'));
     if (Lines.isEmpty() || Lines.first().trimmed() != QLatin1String("[OvixSkin]"))
         return false;
@@ -128,7 +153,10 @@ bool TSkinData::LoadFromFile(const QString &SkinFile)
     // The panel picture lies beside the skin: a bare file name, never a path.
     if (!PanelName.isEmpty() && !PanelName.contains(QLatin1Char('/')) && !PanelName.contains(QLatin1Char('\\')) &&
         PanelName != QLatin1String("..")) {
-        QImage Panel(Folder.filePath(PanelName));
+        QByteArray PanelBytes;
+        QImage Panel;
+        if (ReadSmallFile(Folder.filePath(PanelName), 16 * 1024 * 1024, PanelBytes))
+            Panel.loadFromData(PanelBytes);
         if (!Panel.isNull())
             NewControls.push_back({QStringLiteral("panel"), Panel, Panel.rect()});
     }

@@ -246,6 +246,11 @@ bool TFileSource::Stat(int64_t &Size, int64_t &ModifiedSecs) const
     return true;
 }
 
+bool TFileSource::StatInfo(struct stat &Info) const
+{
+    return FHandle >= 0 && ::fstat(FHandle, &Info) == 0;
+}
+
 int TFileSource::Duplicate() const
 {
     return FHandle < 0 ? -1 : ::fcntl(FHandle, F_DUPFD_CLOEXEC, 0);

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <memory>
+#include <sys/stat.h>
 #include <utility>
 #include <vector>
 
@@ -82,6 +83,8 @@ public:
     int64_t ReadAt(int64_t Position, void *Buffer, int64_t Count) const;
     // The opened file's size and last change (seconds since 1970); false when it did not open.
     bool Stat(int64_t &Size, int64_t &ModifiedSecs) const;
+    // fstat of the opened file; false when it did not open.
+    bool StatInfo(struct stat &Info) const;
     // A new descriptor of the opened file (close-on-exec; its offset is shared
     // with every duplicate), -1 when it did not open.
     int Duplicate() const;

@@ -173,6 +173,7 @@ QString FileErrorText(int Errno)
     case ENOENT: return QStringLiteral("文件夹不存在");
     case EIO: return QStringLiteral("磁盘读写错误");
     case ENotCopyable: return QStringLiteral("不是普通文件（设备、管道或套接字）");
+    case EEmptyFile: return QStringLiteral("文件是空的（0 字节）");
     case ENotReadable: return QStringLiteral("没有读取权限");
     case ETempJournal: return QStringLiteral("无法记录临时文件（缓存文件夹所在的磁盘已满或无法写入）");
     case ENoLinksHere: return QStringLiteral("该磁盘不能存放链接");

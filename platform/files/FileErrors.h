@@ -10,6 +10,8 @@
 // errno of a copy for an entry that is neither file, folder nor link (a named
 // pipe, a device): nothing is read from it.
 constexpr int ENotCopyable = ENOSTR;
+// errno of a read of a file that holds no bytes at all.
+constexpr int EEmptyFile = ENODATA;
 // errno of a copy whose source file may not be read (its mode keeps this user out).
 constexpr int ENotReadable = ENOSR;
 // errno of the temporary-file journal when it could not note a file: nothing was made.

@@ -4,6 +4,7 @@
 // time catches a rewrite in place whose modification time was put back; the
 // suite's own changes of it (a second name, a mode) are taken in with
 // AfterOwnChange. A missing file has an empty stamp.
+#include "platform/classes/Streams.h"
 #include "platform/files/FileErrors.h"
 
 #include <QFile>
@@ -37,6 +38,15 @@ struct TFileStamp {
         if (FileName.isEmpty() || ::stat(QFile::encodeName(FileName).constData(), &Info) != 0)
             return TFileStamp();
         return Of(Info);
+    }
+    // The stamp of the file a load holds for FileName on this thread (what was
+    // read, whatever the name holds now), else of the name.
+    static TFileStamp OfHeld(const QString &FileName)
+    {
+        struct stat Info;
+        if (const std::shared_ptr<const TFileSource> Held = HeldFileSource(FileName))
+            return Held->StatInfo(Info) ? Of(Info) : TFileStamp();
+        return Of(FileName);
     }
     // The stamp Read after this program changed FileName's state itself (not its
     // bytes) and Before was taken just before that change: the file's stamp now

@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QTableWidget>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -158,6 +159,22 @@ TEST(SkinFile, PanelPictureStaysInTheSkinFolder)
     WriteFile(Dir.path() + "/SkinQ/x.skn", "[OvixSkin]\nPanel=../outside.png\n[Style]\nQWidget { }\n");
     TSkinData Skin;
     ASSERT_TRUE(Skin.LoadFromFile(Dir.path() + "/SkinQ/x.skn"));
+    EXPECT_EQ(Skin.GetControlByName("panel"), nullptr);
+}
+
+// A pipe under a skin's or its panel picture's name is no skin and no picture:
+// nothing waits on it (a read would wait for a writer forever).
+TEST(SkinFile, APipeIsNeitherASkinNorItsPanel)
+{
+    QTemporaryDir Dir;
+    const QString Folder = Dir.path() + "/SkinQ";
+    WriteSkin(Folder, "blue", qRgb(0, 0, 200));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(Folder + "/pipe.skn").constData(), 0644), 0);
+    TSkinData Skin;
+    EXPECT_FALSE(Skin.LoadFromFile(Folder + "/pipe.skn"));
+    ASSERT_TRUE(QFile::remove(Folder + "/blue.png"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(Folder + "/blue.png").constData(), 0644), 0);
+    ASSERT_TRUE(Skin.LoadFromFile(Folder + "/blue.skn"));
     EXPECT_EQ(Skin.GetControlByName("panel"), nullptr);
 }
 

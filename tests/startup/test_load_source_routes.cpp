@@ -1,0 +1,245 @@
+// Each window's load of a picture opens the file once (the kernel counts the
+// opens: an inotify watch on the file), and a file that cannot hold a picture
+// (empty, a named pipe) is named for what it is in every window.
+#include "tests/startup/OvixStartFixture.h"
+
+#include "batch/uBatchRunner.h"
+#include "controls/thumblist/VirtualExplorerListviewEx.h"
+#include "controls/uFrameImageView.h"
+#include "controls/VirtualExplorerTree.h"
+#include "core/uZyFileLib.h"
+#include "platform/files/FileErrors.h"
+#include "quickview/uQViewServices.h"
+#include "quickview/uViewMain.h"
+#include "tests/common/ToolRun.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QTest>
+
+#include <functional>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace startup_test_load_source_routes {
+
+namespace {
+
+// Counts the opens of one file while it lives.
+class TOpenCounter {
+public:
+    explicit TOpenCounter(const QString &FileName)
+    {
+        FFd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (FFd >= 0)
+            // Reads and closes keep the kernel from merging opens that follow each other.
+            inotify_add_watch(FFd, QFile::encodeName(FileName).constData(), IN_OPEN | IN_ACCESS | IN_CLOSE_NOWRITE);
+    }
+    ~TOpenCounter()
+    {
+        if (FFd >= 0)
+            ::close(FFd);
+    }
+    bool Valid() const { return FFd >= 0; }
+    int Take()
+    {
+        int Count = 0;
+        alignas(inotify_event) char Buffer[4096];
+        for (;;) {
+            const ssize_t N = ::read(FFd, Buffer, sizeof Buffer);
+            if (N <= 0)
+                break;
+            for (ssize_t At = 0; At < N;) {
+                const auto *E = reinterpret_cast<const inotify_event *>(Buffer + At);
+                Count += (E->mask & IN_OPEN) != 0;
+                At += ssize_t(sizeof(inotify_event) + E->len);
+            }
+        }
+        return Count;
+    }
+
+private:
+    int FFd = -1;
+};
+
+void Settle()
+{
+    for (int Round = 0; Round < 3; ++Round)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+class LoadSourceRoutes : public OvixStart {
+protected:
+    void SetUp() override
+    {
+        OvixStart::SetUp();
+        if (HasFatalFailure())
+            return;
+        Pics = Dir.path() + "/pics";
+        QDir().mkpath(Pics);
+    }
+    void TearDown() override
+    {
+        QView.reset();
+        OvixStart::TearDown();
+    }
+    TExplorerNode *Node(const QString &Name) const
+    {
+        for (int I = 0; I < Main->MyFileLB->RootChildCount(); ++I)
+            if (Main->MyFileLB->GetChildByIndex(I)->NS.NameInFolder == Name)
+                return Main->MyFileLB->GetChildByIndex(I);
+        return nullptr;
+    }
+    // The main window on the picture folder with Name selected and its thumbnail answered.
+    void Select(const QString &Name)
+    {
+        Main->show();
+        Main->PageFolder->setCurrentIndex(0);
+        Main->VET->BrowseTo(Pics);
+        Main->MyFileLB->RefreshFolder();
+        Settle();
+        Main->MyFileLB->ClearSelection();
+        ASSERT_NE(Node(Name), nullptr) << Name.toStdString();
+        Main->MyFileLB->SetSelected(Node(Name), true);
+        Main->MyFileLB->SyncSelection(true);
+        Main->MyFileLBChange(Main->MyFileLB, Node(Name));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Node(Name)->Thumb.State >= 2; }, 60000));
+        Settle();
+    }
+    void OpenInQView(const QString &File)
+    {
+        QView = std::make_unique<QView::TfmView>();
+        InstallQViewWindow(*QView);
+        QView->show();
+        bool Fired = false;
+        auto C = QObject::connect(QView.get(), &QView::TfmView::LoadDone, [&] { Fired = true; });
+        QView->RequestOpen(File);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Fired; }, 120000));
+        QObject::disconnect(C);
+    }
+    void ShowInView(const QString &File)
+    {
+        View->ShowViewWindow(-1, File);
+        View->show();
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !View->FullPicturePending(); }, 120000));
+        Settle();
+    }
+
+    QString Pics;
+    std::unique_ptr<QView::TfmView> QView;
+};
+
+} // namespace
+
+TEST_F(LoadSourceRoutes, EachWindowsLoadOpensThePictureOnce)
+{
+    const struct {
+        const char *Name;
+        QStringList Make;
+    } Pictures[] = {
+        {"photo.jpg", {"-size", "900x700", "gradient:red-blue"}},
+        {"plain.png", {"-size", "900x700", "gradient:red-green"}},
+        {"deep.tif", {"-size", "300x200", "gradient:red-blue", "-depth", "16"}},
+        {"pages.tif", {"-size", "120x80", "xc:red", "xc:lime", "xc:blue", "-depth", "8"}},
+        {"moving.gif", {"-delay", "10", "-size", "40x30", "xc:red", "xc:lime", "xc:blue"}},
+    };
+    const QString Out = Dir.path() + "/out";
+    QDir().mkpath(Out);
+    for (const auto &P : Pictures) {
+        const QString File = Pics + "/" + P.Name;
+        RunTool(QStringLiteral("convert"), QStringList(P.Make) << File);
+        ASSERT_TRUE(QFile::exists(File)) << P.Name;
+        TOpenCounter Opens(File);
+        ASSERT_TRUE(Opens.Valid());
+        const std::pair<const char *, std::function<void()>> Routes[] = {
+            {"view window", [&] { ShowInView(File); }},
+            {"OvixQView", [&] { OpenInQView(File); }},
+            {"browser preview",
+             [&] {
+                 Main->ClearPreview();
+                 Main->MyFileLBChange(Main->MyFileLB, Node(P.Name));
+                 EXPECT_EQ(Main->FrameImageView1->FileName, File);
+             }},
+            {"batch",
+             [&] {
+                 TBatchRunner Batch;
+                 Batch.Info.SaveToSelf = 0;
+                 Batch.Info.SaveTo = Out;
+                 Batch.Files = {File};
+                 Batch.Actions = {QStringLiteral("t=3,Type=2,UnLoss=0")};
+                 Batch.OnExistPrompt = [](const QString &, const QString &, bool) { return int(eaOverwriteAll); };
+                 Batch.Run();
+             }},
+        };
+        // The browser's own listing and thumbnail are not the preview's load.
+        Select(P.Name);
+        for (const auto &[Route, Load] : Routes) {
+            SCOPED_TRACE(std::string(P.Name) + " / " + Route);
+            Opens.Take();
+            Load();
+            Settle();
+            EXPECT_EQ(Opens.Take(), 1);
+            View->close();
+            QView.reset();
+            Settle();
+        }
+        QFile::remove(File);
+    }
+}
+
+TEST_F(LoadSourceRoutes, AFileThatHoldsNoPictureIsNamedInEachWindow)
+{
+    const QString Empty = Pics + "/zero.jpg";
+    const QString Pipe = Pics + "/pipe.jpg";
+    {
+        QFile F(Empty);
+        ASSERT_TRUE(F.open(QIODevice::WriteOnly));
+    }
+    ASSERT_EQ(::mkfifo(QFile::encodeName(Pipe).constData(), 0644), 0);
+    // A picture shown first: its size and date must not stay beside the next.
+    const QString Shown = Pics + "/shown.png";
+    RunTool(QStringLiteral("convert"), {"-size", "40x30", "xc:red", Shown});
+    const struct {
+        QString File;
+        QString Words;
+    } Cases[] = {
+        {Empty, FileErrorText(EEmptyFile)},
+        {Pipe, FileErrorText(ENotCopyable)},
+    };
+    for (const auto &C : Cases) {
+        const QString Name = QFileInfo(C.File).fileName();
+        SCOPED_TRACE(Name.toStdString());
+        ShowInView(Shown);
+        ShowInView(C.File);
+        EXPECT_TRUE(View->Panel_7->text().contains(C.Words)) << View->Panel_7->text().toStdString();
+        EXPECT_FALSE(View->Panel_7->text().contains(QStringLiteral("损坏")));
+        if (C.File == Pipe) {
+            EXPECT_TRUE(View->Panel_2->text().isEmpty()) << View->Panel_2->text().toStdString();
+            EXPECT_TRUE(View->Panel_4->text().isEmpty()) << View->Panel_4->text().toStdString();
+        } else {
+            EXPECT_EQ(View->Panel_2->text(), FormatSizeText(0));
+        }
+        View->close();
+        Settle();
+
+        OpenInQView(C.File);
+        const QLabel *Note = QView->LblNote;
+        EXPECT_TRUE(Note->text().contains(C.Words)) << Note->text().toStdString();
+        EXPECT_FALSE(Note->text().contains(QStringLiteral("损坏")));
+        QView.reset();
+
+        Select(QFileInfo(Shown).fileName());
+        Main->ClearPreview();
+        Main->MyFileLBChange(Main->MyFileLB, Node(Name));
+        EXPECT_TRUE(Main->Panel_3->text().contains(C.Words)) << Main->Panel_3->text().toStdString();
+        if (C.File == Pipe)
+            EXPECT_TRUE(Main->Panel_2->text().isEmpty()) << Main->Panel_2->text().toStdString();
+        else
+            EXPECT_EQ(Main->Panel_2->text(), FormatSizeText(0));
+    }
+}
+
+} // namespace startup_test_load_source_routes
