@@ -16,6 +16,7 @@
 #include "online/uPortalQueue.h"
 #include "platform/classes/Registry.h"
 #include "tests/common/FakeLibrary.h"
+#include "tests/common/SettleEvents.h"
 #include "viewer/uUndoList.h"
 #include "viewer/uView.h"
 #include "viewer/uViewInstall.h"
@@ -144,4 +145,27 @@ void OvixStart::ShowEditedPicture(int Result)
         Asked << Caption;
         return Result;
     };
+}
+
+TExplorerNode *OvixStart::Node(const QString &Name) const
+{
+    for (int I = 0; I < Main->MyFileLB->RootChildCount(); ++I)
+        if (Main->MyFileLB->GetChildByIndex(I)->NS.NameInFolder == Name)
+            return Main->MyFileLB->GetChildByIndex(I);
+    return nullptr;
+}
+
+void OvixStart::SelectInList(const QString &Folder, const QString &Name)
+{
+    Main->show();
+    Main->PageFolder->setCurrentIndex(0);
+    Main->VET->BrowseTo(Folder);
+    Main->MyFileLB->RefreshFolder();
+    Settle();
+    Main->MyFileLB->ClearSelection();
+    ASSERT_NE(Node(Name), nullptr) << Name.toStdString();
+    Main->MyFileLB->SetSelected(Node(Name), true);
+    Main->MyFileLB->SyncSelection(true);
+    Main->MyFileLBChange(Main->MyFileLB, Node(Name));
+    Settle();
 }

@@ -35,6 +35,10 @@ protected:
     QString PreviewPicture();
     // The view window on screen with an edited picture; the save dialog answers Result.
     void ShowEditedPicture(int Result);
+    // The main window's file list entry named Name, or null.
+    TExplorerNode *Node(const QString &Name) const;
+    // The main window on Folder, read afresh, with Name selected and previewed.
+    void SelectInList(const QString &Folder, const QString &Name);
 
     QTemporaryDir Dir;
     std::unique_ptr<TfmMain> Main;

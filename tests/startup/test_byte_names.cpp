@@ -18,6 +18,7 @@
 #include "core/ui/uZyMsgBox.h"
 #include "platform/files/ShellItems.h"
 #include "controls/thumblist/OLEListview.h"
+#include "tests/common/SettleEvents.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -41,12 +42,6 @@
 namespace startup_test_byte_names {
 
 namespace {
-
-void Settle()
-{
-    for (int Round = 0; Round < 3; ++Round)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
 
 // Relative path (bytes) -> md5 of every file below Root; folders as "<dir>".
 QMap<QByteArray, QByteArray> Tree(const QByteArray &Root, const QByteArray &Below = QByteArray())

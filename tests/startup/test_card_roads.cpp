@@ -21,6 +21,7 @@
 #include "quickview/uViewMain.h"
 #include "tests/common/FuseVolume.h"
 #include "tests/common/TestFiles.h"
+#include "tests/common/SettleEvents.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -47,12 +48,6 @@ namespace startup_test_card_roads {
 using testfiles::ReadBytes;
 
 namespace {
-
-void Settle()
-{
-    for (int Round = 0; Round < 5; ++Round)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
 
 // A W x H picture of noise, written as its name's type.
 void WritePicture(const QString &File, int W, int H, uint32_t Seed)
@@ -182,7 +177,7 @@ protected:
         QView->RequestOpen(File);
         EXPECT_TRUE(QTest::qWaitFor([&] { return Fired; }, 20000));
         QObject::disconnect(C);
-        Settle();
+        Settle(5);
         ASSERT_EQ(QView->CurrentFile(), File);
     }
     void ShowInView(const QString &File)
@@ -197,7 +192,7 @@ protected:
         Main->PageFolder->setCurrentIndex(0);
         ASSERT_TRUE(Main->VET->BrowseTo(Folder));
         Main->MyFileLB->RefreshFolder();
-        Settle();
+        Settle(5);
         Main->MyFileLB->ClearSelection();
         TExplorerNode *Found = nullptr;
         for (int I = 0; I < Main->MyFileLB->RootChildCount(); ++I)
@@ -208,7 +203,7 @@ protected:
         Main->MyFileLB->SetFocusedNode(Found);
         Main->MyFileLB->SyncSelection(true);
         Main->MyFileLBChange(Main->MyFileLB, Found);
-        Settle();
+        Settle(5);
         // The FAT driver through FUSE mixes up a file renamed over while it is
         // being read: the act starts once the list reads no file of the card.
         EXPECT_TRUE(QTest::qWaitFor(
@@ -221,7 +216,7 @@ protected:
     void ListKey(int Code, Qt::KeyboardModifiers Modifiers = Qt::NoModifier)
     {
         QTest::keyClick(Main->MyFileLB->ListView(), Qt::Key(Code), Modifiers);
-        Settle();
+        Settle(5);
     }
     static std::function<bool(const QString &, QString &)> PickAlways(const QString &Into)
     {
@@ -271,7 +266,7 @@ TEST_P(CardRoads, EveryRoadThatPlacesOrRemovesANameWorksOnTheCard)
              SelectInList(Pics, "p.jpg");
              ListKey(Qt::Key_C, Qt::ControlModifier);
              ASSERT_TRUE(Main->VET->BrowseTo(Root));
-             Settle();
+             Settle(5);
              ListKey(Qt::Key_V, Qt::ControlModifier);
          },
          [&] {
@@ -293,7 +288,7 @@ TEST_P(CardRoads, EveryRoadThatPlacesOrRemovesANameWorksOnTheCard)
              SelectInList(Root, "c.jpg");
              ListKey(Qt::Key_X, Qt::ControlModifier);
              ASSERT_TRUE(Main->VET->BrowseTo(Pics));
-             Settle();
+             Settle(5);
              ListKey(Qt::Key_V, Qt::ControlModifier);
          },
          [&] {
@@ -306,7 +301,7 @@ TEST_P(CardRoads, EveryRoadThatPlacesOrRemovesANameWorksOnTheCard)
              QWidget *List = Main->MyFileLB->ListView()->viewport();
              EXPECT_TRUE(Drop(List, QPoint(List->width() - 3, List->height() - 3), {QUrl::fromLocalFile(LocalJpg)},
                               Qt::ControlModifier));
-             Settle();
+             Settle(5);
          },
          [&] {
              Copied(Root + "/p.jpg");
@@ -396,7 +391,7 @@ TEST_P(CardRoads, EveryRoadThatPlacesOrRemovesANameWorksOnTheCard)
              ASSERT_NE(Editor, nullptr);
              Editor->setText("renamed.jpg");
              QTest::keyClick(Editor, Qt::Key_Return);
-             Settle();
+             Settle(5);
          },
          [&] {
              EXPECT_EQ(ReadBytes(Root + "/renamed.jpg"), CardJpgBytes);
@@ -444,7 +439,7 @@ TEST_P(CardRoads, EveryRoadThatPlacesOrRemovesANameWorksOnTheCard)
              QView->NRotate270Click(3);
              QView->PromptSave = [](int) { return 1; };
              QView->SaveQuestion();
-             Settle();
+             Settle(5);
          },
          [&] { EXPECT_EQ(Differs(Pixels(CardPng), CardPngPixels.transformed(QTransform().rotate(90))), 0); }},
         {"OvixQView: turn of a JPEG on the card",
@@ -464,7 +459,7 @@ TEST_P(CardRoads, EveryRoadThatPlacesOrRemovesANameWorksOnTheCard)
              QObject Sender;
              SetTag(&Sender, 3);
              Main->NRotate270Click(&Sender);
-             Settle();
+             Settle(5);
          },
          [&] { EXPECT_EQ(Differs(Pixels(CardPng), CardPngPixels.transformed(QTransform().rotate(90))), 0); }},
         {"browser: Delete on the card",
@@ -504,9 +499,9 @@ TEST_P(CardRoads, EveryRoadThatPlacesOrRemovesANameWorksOnTheCard)
              Main->show();
              Main->PageFolder->setCurrentIndex(0);
              ASSERT_TRUE(Main->VET->BrowseTo(Root + "/old"));
-             Settle();
+             Settle(5);
              Main->VET->DeleteSelected();
-             Settle();
+             Settle(5);
          },
          [&] {
              EXPECT_FALSE(QFileInfo::exists(Root + "/old"));
@@ -551,7 +546,7 @@ TEST_P(CardRoads, EveryRoadThatPlacesOrRemovesANameWorksOnTheCard)
         CardPngPixels = Pixels(CardPng);
         Boxes.clear();
         Road.Act();
-        Settle();
+        Settle(5);
         Road.Check();
         EXPECT_EQ(Boxes, Road.Said) << Boxes.join('|').toStdString();
         // Nothing hidden stays once the next start has cleared what it knows.

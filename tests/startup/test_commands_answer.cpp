@@ -24,6 +24,7 @@
 #include "online/uAlbumService.h"
 #include "viewer/uUndoList.h"
 #include "viewer/uView.h"
+#include "tests/common/SettleEvents.h"
 
 #include <QAction>
 #include <QApplication>
@@ -78,18 +79,6 @@ protected:
         OvixStart::TearDown();
     }
 
-    static void Settle()
-    {
-        for (int Round = 0; Round < 3; ++Round)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    TExplorerNode *Node(const QString &Name) const
-    {
-        for (int I = 0; I < Main->MyFileLB->RootChildCount(); ++I)
-            if (Main->MyFileLB->GetChildByIndex(I)->NS.NameInFolder == Name)
-                return Main->MyFileLB->GetChildByIndex(I);
-        return nullptr;
-    }
     // The main window on the picture folder with Names selected, the first previewed.
     void Select(const QStringList &Names)
     {

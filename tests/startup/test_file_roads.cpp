@@ -29,6 +29,7 @@
 #include "core/uZyConfig.h"
 #include "core/uZyWideLib.h"
 #include "core/ui/MyZyImage.h"
+#include "tests/common/SettleEvents.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -58,12 +59,6 @@ namespace startup_test_file_roads {
 using testfiles::FileMd5;
 
 namespace {
-
-void Settle()
-{
-    for (int Round = 0; Round < 5; ++Round)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
 
 // A picture of W x H: noise, so that writing it takes a while.
 void WritePicture(const QString &File, int W, int H, bool Noise = false)
@@ -209,7 +204,7 @@ protected:
         Open();
         (void)QTest::qWaitFor([&] { return Fired; }, 20000);
         QObject::disconnect(C);
-        Settle();
+        Settle(5);
         return Fired;
     }
     // The view window on File, the save dialog answering Answer.
@@ -235,7 +230,7 @@ protected:
         Main->PageFolder->setCurrentIndex(0);
         Main->VET->BrowseTo(Folder.isEmpty() ? Pics : Folder);
         Main->MyFileLB->RefreshFolder();
-        Settle();
+        Settle(5);
         Main->MyFileLB->ClearSelection();
         for (int I = 0; I < Main->MyFileLB->RootChildCount(); ++I)
             if (TExplorerNode *N = Main->MyFileLB->GetChildByIndex(I); N->NS.NameInFolder == Name) {
@@ -243,7 +238,7 @@ protected:
                 Main->MyFileLB->SyncSelection(true);
                 Main->MyFileLBChange(Main->MyFileLB, N);
             }
-        Settle();
+        Settle(5);
     }
 
     QString Pics, Trash;
@@ -276,7 +271,7 @@ TEST_F(FileRoads, APathThroughALinkAndUpOpensTheFileTheSystemNames)
              Main->show();
              Main->PageFolder->setCurrentIndex(0);
              Main->AddressEntered(Given);
-             Settle();
+             Settle(5);
              return Main->FrameImageView1->FileName;
          },
          [this] { Main->MyFileLB->DeleteSelection(false); }},
@@ -284,7 +279,7 @@ TEST_F(FileRoads, APathThroughALinkAndUpOpensTheFileTheSystemNames)
          [&] {
              const TStartCommand Command = ParseCommandLine(QList<QByteArray>{QFile::encodeName(Given)});
              EXPECT_TRUE(View->ShowViewWindow(-4, Command.StartPath));
-             Settle();
+             Settle(5);
              return MyViewContent.ViewInfo.FileName;
          },
          ViewDelete},
@@ -292,7 +287,7 @@ TEST_F(FileRoads, APathThroughALinkAndUpOpensTheFileTheSystemNames)
          [&] {
              Main->show();
              EXPECT_EQ(Main->WMCopyData(QFile::encodeName(Given)), 1);
-             Settle();
+             Settle(5);
              return MyViewContent.ViewInfo.FileName;
          },
          ViewDelete},
@@ -323,7 +318,7 @@ TEST_F(FileRoads, APathThroughALinkAndUpOpensTheFileTheSystemNames)
         EXPECT_EQ(Row.Open(), Real);
         Boxes.clear();
         Row.Delete();
-        Settle();
+        Settle(5);
         EXPECT_FALSE(QFileInfo::exists(Real)) << Boxes.join('|').toStdString();
         EXPECT_EQ(FileMd5(Decoy), DecoyMd5);
         View->hide();
@@ -381,7 +376,7 @@ TEST_F(FileRoads, AMoveIntoItsOwnFolderThroughALinkKeepsThePicture)
         const QByteArray Before = FileMd5(File);
         Picked = 0;
         Row.Move();
-        Settle();
+        Settle(5);
         EXPECT_EQ(Picked, 1);
         EXPECT_EQ(FileMd5(File), Before);
         EXPECT_EQ(Entries(Real), QStringList{"x.bmp"});
@@ -441,7 +436,7 @@ TEST_F(FileRoads, ACopyToThatFailsIsSaidAlikeInEveryWindow)
             TFileSizeLimit Full(4096);
             Row.Copy();
         }
-        Settle();
+        Settle(5);
         EXPECT_EQ(Boxes, QStringList{Said});
         EXPECT_EQ(Entries(Into), QStringList());
         View->hide();
@@ -486,7 +481,7 @@ TEST_F(FileRoads, DeleteThatTheTrashRefusesIsSaidAlikeInEveryWindow)
         SCOPED_TRACE(Row.Window);
         WritePicture(File, 20, 10);
         Row.Delete();
-        Settle();
+        Settle(5);
         EXPECT_EQ(Boxes, (QStringList{Asked, Said}));
         EXPECT_TRUE(QFileInfo::exists(File));
         View->hide();
@@ -498,10 +493,10 @@ TEST_F(FileRoads, DeleteThatTheTrashRefusesIsSaidAlikeInEveryWindow)
     Main->show();
     Main->PageFolder->setCurrentIndex(0);
     ASSERT_TRUE(Main->VET->BrowseTo(Folder));
-    Settle();
+    Settle(5);
     Boxes.clear();
     Main->VET->DeleteSelected();
-    Settle();
+    Settle(5);
     EXPECT_EQ(Boxes, (QStringList{QStringLiteral("确实要把“old”放入回收站吗？"),
                                   DeleteFailedMessage(QStringLiteral("回收站文件夹无法使用：") + Trash, {"old"})}));
     EXPECT_TRUE(QFileInfo(Folder).isDir());
@@ -555,7 +550,7 @@ TEST_F(FileRoads, AFileThatCannotBeReadIsSaidOnEveryRoadIn)
             SCOPED_TRACE(Row.Road);
             Boxes.clear();
             Row.Open();
-            Settle();
+            Settle(5);
             EXPECT_EQ(Boxes, QStringList{Said});
             View->hide();
             Main->hide();
@@ -679,7 +674,7 @@ TEST_F(FileRoads, ASaveOverAFileReplacedMeanwhileReplacesNothing)
         });
         Boxes.clear();
         Row.Save();
-        Settle();
+        Settle(5);
         ASSERT_TRUE(Other.Wait());
         if (InPlace)
             EXPECT_TRUE(testfiles::ReadBytes(File) == Edited);
@@ -768,7 +763,7 @@ TEST_F(FileRoads, TheQuickViewersTurnKeepsSixteenBitsAndAFaxPage)
         QView->PromptSave = [](int) { return 1; };
         Boxes.clear();
         QView->SaveQuestion();
-        Settle();
+        Settle(5);
         EXPECT_TRUE(Boxes.isEmpty()) << Boxes.join('|').toStdString();
         EXPECT_EQ(Facts(Row.File), Row.Expected);
         QView.reset();

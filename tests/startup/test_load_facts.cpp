@@ -26,6 +26,7 @@
 #include "viewer/uUndoList.h"
 #include "core/uZyConfig.h"
 #include "core/ui/MyZyImage.h"
+#include "tests/common/SettleEvents.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -60,12 +61,6 @@ void WriteBytes(const QString &File, const QByteArray &Bytes)
     QFile F(File);
     ASSERT_TRUE(F.open(QIODevice::WriteOnly));
     F.write(Bytes);
-}
-
-void Settle()
-{
-    for (int Round = 0; Round < 3; ++Round)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
 // A source file of the table: what makes it, and what the loader must learn.
@@ -209,28 +204,7 @@ protected:
         S.Make(Made, File);
         return File;
     }
-    TExplorerNode *Node(const QString &Name) const
-    {
-        for (int I = 0; I < Main->MyFileLB->RootChildCount(); ++I)
-            if (Main->MyFileLB->GetChildByIndex(I)->NS.NameInFolder == Name)
-                return Main->MyFileLB->GetChildByIndex(I);
-        return nullptr;
-    }
-    // The main window on the picture folder with Name selected.
-    void Select(const QString &Name)
-    {
-        Main->show();
-        Main->PageFolder->setCurrentIndex(0);
-        Main->VET->BrowseTo(Pics);
-        Main->MyFileLB->RefreshFolder();
-        Settle();
-        Main->MyFileLB->ClearSelection();
-        ASSERT_NE(Node(Name), nullptr) << Name.toStdString();
-        Main->MyFileLB->SetSelected(Node(Name), true);
-        Main->MyFileLB->SyncSelection(true);
-        Main->MyFileLBChange(Main->MyFileLB, Node(Name));
-        Settle();
-    }
+    void Select(const QString &Name) { SelectInList(Pics, Name); }
     // The view window on File; the save dialog records its caption and answers
     // from Answers (spCancel once they are used up).
     void ShowInView(const QString &File, QList<int> Answers)

@@ -12,6 +12,8 @@
 #include "quickview/uQViewServices.h"
 #include "quickview/uViewMain.h"
 #include "tests/common/ToolRun.h"
+#include "tests/common/SettleEvents.h"
+#include "tests/common/OpenCounter.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -28,49 +30,6 @@ namespace startup_test_load_source_routes {
 
 namespace {
 
-// Counts the opens of one file while it lives.
-class TOpenCounter {
-public:
-    explicit TOpenCounter(const QString &FileName)
-    {
-        FFd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-        if (FFd >= 0)
-            // Reads and closes keep the kernel from merging opens that follow each other.
-            inotify_add_watch(FFd, QFile::encodeName(FileName).constData(), IN_OPEN | IN_ACCESS | IN_CLOSE_NOWRITE);
-    }
-    ~TOpenCounter()
-    {
-        if (FFd >= 0)
-            ::close(FFd);
-    }
-    bool Valid() const { return FFd >= 0; }
-    int Take()
-    {
-        int Count = 0;
-        alignas(inotify_event) char Buffer[4096];
-        for (;;) {
-            const ssize_t N = ::read(FFd, Buffer, sizeof Buffer);
-            if (N <= 0)
-                break;
-            for (ssize_t At = 0; At < N;) {
-                const auto *E = reinterpret_cast<const inotify_event *>(Buffer + At);
-                Count += (E->mask & IN_OPEN) != 0;
-                At += ssize_t(sizeof(inotify_event) + E->len);
-            }
-        }
-        return Count;
-    }
-
-private:
-    int FFd = -1;
-};
-
-void Settle()
-{
-    for (int Round = 0; Round < 3; ++Round)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
-
 class LoadSourceRoutes : public OvixStart {
 protected:
     void SetUp() override
@@ -86,26 +45,12 @@ protected:
         QView.reset();
         OvixStart::TearDown();
     }
-    TExplorerNode *Node(const QString &Name) const
-    {
-        for (int I = 0; I < Main->MyFileLB->RootChildCount(); ++I)
-            if (Main->MyFileLB->GetChildByIndex(I)->NS.NameInFolder == Name)
-                return Main->MyFileLB->GetChildByIndex(I);
-        return nullptr;
-    }
     // The main window on the picture folder with Name selected and its thumbnail answered.
     void Select(const QString &Name)
     {
-        Main->show();
-        Main->PageFolder->setCurrentIndex(0);
-        Main->VET->BrowseTo(Pics);
-        Main->MyFileLB->RefreshFolder();
-        Settle();
-        Main->MyFileLB->ClearSelection();
-        ASSERT_NE(Node(Name), nullptr) << Name.toStdString();
-        Main->MyFileLB->SetSelected(Node(Name), true);
-        Main->MyFileLB->SyncSelection(true);
-        Main->MyFileLBChange(Main->MyFileLB, Node(Name));
+        SelectInList(Pics, Name);
+        if (HasFatalFailure())
+            return;
         EXPECT_TRUE(QTest::qWaitFor([&] { return Node(Name)->Thumb.State >= 2; }, 60000));
         Settle();
     }

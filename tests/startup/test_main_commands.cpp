@@ -30,6 +30,7 @@
 #include "tests/common/StandInProgram.h"
 #include "tests/common/FileDialogPick.h"
 #include "tests/common/FileSizeLimit.h"
+#include "tests/common/SettleEvents.h"
 
 #include <cerrno>
 #include <QAbstractButton>
@@ -158,6 +159,7 @@ class TMainCommands : public OvixStart {
 public:
     using OvixStart::Dir;
     using OvixStart::Main;
+    using OvixStart::Node;
 
     void SetUp() override
     {
@@ -253,14 +255,6 @@ public:
     }
     void VETBrowse(const QString &Folder) { Main->VET->BrowseTo(Folder); }
 
-    TExplorerNode *Node(const QString &Name) const
-    {
-        for (int I = 0; I < Main->MyFileLB->RootChildCount(); ++I)
-            if (Main->MyFileLB->GetChildByIndex(I)->NS.NameInFolder == Name)
-                return Main->MyFileLB->GetChildByIndex(I);
-        return nullptr;
-    }
-
     // The picture folder as SetUp made it: what commands added goes, what they
     // changed or removed comes back.
     void ResetPictures()
@@ -314,11 +308,6 @@ public:
         ASSERT_EQ(Main->FrameImageView1->FileName, Pics + "/a.bmp");
     }
 
-    static void Settle()
-    {
-        for (int Round = 0; Round < 3; ++Round)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
 
     // Files and folders below the test folder with their contents' hashes.
     std::map<QString, QByteArray> FilesUnder() const
@@ -711,7 +700,7 @@ std::vector<TCommandCase> ToolBarCases()
     return {
         {"tBtnUp", suFolder, "folder:"},
         {"tBtnBack", suFolder, "folder:/empty", [](TMainCommands &T) { T.Browse(T.Dir.path() + "/empty"); T.Browse(T.Pics); }},
-        {"tBtnForward", suFolder, "folder:/pics", [](TMainCommands &T) { T.Main->tBtnBack->trigger(); T.Settle(); }},
+        {"tBtnForward", suFolder, "folder:/pics", [](TMainCommands &T) { T.Main->tBtnBack->trigger(); Settle(); }},
         {"tBtnRefresh", suFolder, "order:sub,a.bmp,b.png,c.jpg,d.gif,e.tga,f.bmp",
          NewFileUnnoticed},
         {"ToolButton29", suPreview, "dialog:选择复制到："},

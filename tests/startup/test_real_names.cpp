@@ -33,6 +33,7 @@
 #include "tests/common/FileDialogPick.h"
 #include "tests/core/dialog_support.h"
 #include "viewer/uUndoList.h"
+#include "tests/common/SettleEvents.h"
 
 #include <QAction>
 #include <QApplication>
@@ -59,12 +60,6 @@ QByteArray Bytes(const QString &Path)
 {
     QFile F(Path);
     return F.open(QIODevice::ReadOnly) ? F.readAll() : QByteArray();
-}
-
-void Settle()
-{
-    for (int Round = 0; Round < 3; ++Round)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
 class RealNames : public OvixStart {

@@ -11,6 +11,7 @@
 #include "tests/common/FakeLibrary.h"
 #include "platform/files/FileErrors.h"
 #include "tests/common/FileSizeLimit.h"
+#include "tests/common/SettleEvents.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -26,12 +27,6 @@
 namespace startup_test_save_failures {
 
 namespace {
-
-void Settle()
-{
-    for (int Round = 0; Round < 3; ++Round)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
 
 QByteArray ReadBytes(const QString &Name)
 {

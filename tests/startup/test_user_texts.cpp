@@ -16,6 +16,7 @@
 #include "decorate/ui/uAddStamp.h"
 #include "platform/forms/TForm.h"
 #include "platform/graphics/Bitmap.h"
+#include "tests/common/SettleEvents.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -41,12 +42,6 @@ QByteArray Bytes(const QString &Path)
 {
     QFile F(Path);
     return F.open(QIODevice::ReadOnly) ? F.readAll() : QByteArray();
-}
-
-void Settle()
-{
-    for (int Round = 0; Round < 3; ++Round)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
 void WritePicture(const QString &File, int Shade)
