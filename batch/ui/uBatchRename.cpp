@@ -753,72 +753,35 @@ bool TfmBatchRename::RenameListedFiles()
     // outside the list is numbered; a failure puts the files not yet placed back.
     const QString Div = EditDiv->text();
     const int Len = SpinReDivLen->value();
-    struct TMove {
-        int Row;
-        QString Path, Parked;
-    };
-    std::vector<TMove> Moves;
+    std::vector<TTwoStepRename> Moves;
+    std::vector<int> MoveRows;
     int FailRow = -1;
     Renamed = 0;
     for (int r = 0; r < RowCount() && FailRow < 0; ++r) {
         const QString Path = RowPath(r);
         const QString Name = NewName(r);
+        const QString Folder = QFileInfo(Path).path() + QLatin1Char('/');
         // A name must stay in the file's folder.
         if (SchemeName(r).isEmpty() || Name.isEmpty() || Name.contains(QLatin1Char('/')) ||
             Name == QStringLiteral(".") || Name == QStringLiteral(".."))
             FailRow = r;
-        else if ((QFileInfo(Path).path() + QLatin1Char('/') + Name).compare(Path, Qt::CaseInsensitive) != 0)
-            Moves.push_back({r, Path, QString()});
+        else if ((Folder + Name).compare(Path, Qt::CaseInsensitive) != 0) {
+            const QString Ext = NameExtension(r);
+            const QString Base = WithoutExtension(SchemeName(r), Ext);
+            Moves.push_back({Path, Folder + Name, [Folder, Base, Div, Len, Ext](int K) {
+                                 return Folder + WithExtension(Base + Div + IntToZeroPadded(K, Len), Ext);
+                             }});
+            MoveRows.push_back(r);
+        }
     }
     auto Fail = [&](int Row, const QString &Target) {
         ShowInfoBox(QStringLiteral("更名文件 %1 出现错误\r\n将要更名为：%2").arg(RowPath(Row), Target));
         return false;
     };
-    auto PutBack = [&](size_t From) {
-        for (size_t m = From; m < Moves.size(); ++m)
-            if (!Moves[m].Parked.isEmpty())
-                RenameNoReplace(Moves[m].Parked, Moves[m].Path);
-    };
-    for (size_t m = 0; m < Moves.size(); ++m) {
-        TMove &Move = Moves[m];
-        const QFileInfo Info(Move.Path);
-        for (int k = 0; Move.Parked.isEmpty() && k < 1000; ++k) {
-            const QString Parked = Info.path() + QStringLiteral("/.%1.%2.renaming").arg(Info.fileName()).arg(k);
-            if (!QFileInfo::exists(Parked) && !QFileInfo(Parked).isSymLink() && RenameNoReplace(Move.Path, Parked))
-                Move.Parked = Parked;
-        }
-        if (Move.Parked.isEmpty()) {
-            PutBack(0);
-            return Fail(Move.Row, Info.path() + QLatin1Char('/') + NewName(Move.Row));
-        }
-    }
-    for (size_t m = 0; m < Moves.size(); ++m) {
-        const TMove &Move = Moves[m];
-        const QString Folder = QFileInfo(Move.Path).path() + QLatin1Char('/');
-        const QString Ext = NameExtension(Move.Row);
-        const QString Base = WithoutExtension(SchemeName(Move.Row), Ext);
-        QString Target = Folder + NewName(Move.Row);
-        for (int k = 1;; ++k) {
-            if (!QFileInfo::exists(Target) && !QFileInfo(Target).isSymLink()) {
-                if (RenameNoReplace(Move.Parked, Target)) {
-                    Renamed += Target != Move.Path;
-                    break;
-                }
-                if (!QFileInfo::exists(Target)) {
-                    PutBack(m);
-                    return Fail(Move.Row, Target);
-                }
-            }
-            if (k > 1000000) {
-                PutBack(m);
-                return Fail(Move.Row, Target);
-            }
-            Target = Folder + WithExtension(Base + Div + IntToZeroPadded(k, Len), Ext);
-            // Numbering came back to the file's own name: it keeps it.
-            if (Target.compare(Move.Path, Qt::CaseInsensitive) == 0)
-                Target = Move.Path;
-        }
-    }
+    QString FailedTarget;
+    const int Failed = RenameInTwoSteps(Moves, Renamed, FailedTarget);
+    if (Failed >= 0)
+        return Fail(MoveRows[size_t(Failed)], FailedTarget);
     return FailRow < 0 || Fail(FailRow, QFileInfo(RowPath(FailRow)).path() + QLatin1Char('/') + NewName(FailRow));
 }
 

@@ -4,6 +4,7 @@
 #include "platform/files/TempFiles.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -150,4 +151,55 @@ bool RenameNoReplace(const QByteArray &Src, const QByteArray &Dst)
             return false;
     }
     return RenameOverReservation(Src, Dst, Source);
+}
+
+int RenameInTwoSteps(const std::vector<TTwoStepRename> &Files, int &Renamed, QString &FailedTarget)
+{
+    Renamed = 0;
+    std::vector<QString> Parked(Files.size());
+    auto PutBack = [&](size_t From) {
+        for (size_t m = From; m < Files.size(); ++m)
+            if (!Parked[m].isEmpty())
+                RenameNoReplace(Parked[m], Files[m].Path);
+    };
+    for (size_t m = 0; m < Files.size(); ++m) {
+        const QFileInfo Info(Files[m].Path);
+        for (int k = 0; Parked[m].isEmpty() && k < 1000; ++k) {
+            const QString Name = Info.path() + QStringLiteral("/.%1.%2.renaming").arg(Info.fileName()).arg(k);
+            if (!QFileInfo::exists(Name) && !QFileInfo(Name).isSymLink() && RenameNoReplace(Files[m].Path, Name))
+                Parked[m] = Name;
+        }
+        if (Parked[m].isEmpty()) {
+            PutBack(0);
+            FailedTarget = Files[m].Target;
+            return int(m);
+        }
+    }
+    for (size_t m = 0; m < Files.size(); ++m) {
+        const TTwoStepRename &File = Files[m];
+        QString Target = File.Target;
+        for (int k = 1;; ++k) {
+            if (!QFileInfo::exists(Target) && !QFileInfo(Target).isSymLink()) {
+                if (RenameNoReplace(Parked[m], Target)) {
+                    Renamed += Target != File.Path;
+                    break;
+                }
+                if (!QFileInfo::exists(Target)) {
+                    PutBack(m);
+                    FailedTarget = Target;
+                    return int(m);
+                }
+            }
+            if (k > 1000000 || !File.Numbered) {
+                PutBack(m);
+                FailedTarget = Target;
+                return int(m);
+            }
+            Target = File.Numbered(k);
+            // Numbering came back to the file's own name: it keeps it.
+            if (Target.compare(File.Path, Qt::CaseInsensitive) == 0)
+                Target = File.Path;
+        }
+    }
+    return -1;
 }
