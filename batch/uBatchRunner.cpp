@@ -1033,8 +1033,10 @@ QString TBatchReport::Summary() const
 TBatchReport TBatchRunner::Run()
 {
     // What a killed earlier run left beside the pictures.
-    RemoveLeftTempFiles();
+    QStringList PutBeside;
+    RemoveLeftTempFiles(&PutBeside);
     TBatchReport Report;
+    Report.Notes << PutBeside;
     Report.Total = int(Files.size());
     Report.Error = CheckActions(Actions);
     if (!Report.Error.isEmpty()) {

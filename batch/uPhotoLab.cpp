@@ -6,12 +6,11 @@
 #include "core/uZyImageLoad.h"
 #include "core/uZyImageSave.h"
 #include "platform/rtl/AnsiString.h"
-#include "platform/files/CommitSaveFile.h"
+#include "platform/files/TempFiles.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <algorithm>
 #include <cstring>
@@ -191,8 +190,8 @@ public:
         QString Text;
         for (const QString &Line : FLines)
             Text += Line + FBreak;
-        QSaveFile Out(FFileName);
-        return Out.open(QIODevice::WriteOnly) && Out.write(Text.toUtf8()) >= 0 && CommitSaveFile(Out);
+        int Error = 0;
+        return ReplaceFileContents(FFileName, Text.toUtf8(), Error);
     }
     bool Changed() const { return FChanged; }
 

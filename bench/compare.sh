@@ -436,7 +436,7 @@ best_of() { awk -v x="$1" -v y="$2" 'BEGIN { print (y == "" || x + 0 < y + 0) ? 
 # The toolkit's floor in the same run: a bare widgets window in the marker colour (no picture).
 floor_cmd="@poll $build/bench/qtfloor $mark {IN}"
 screen_row() {  # NAME OURS THEIRS [FLOOR]: best of RUNS of each side, alternating; one table row
-  local ac="" aw="" bc="" bw="" f="" t ratio ma="-" mb="-" mf="-" load0 load over="-" side
+  local ac="" aw="" bc="" bw="" f="" t ratio ma="-" mb="-" mf="-" load0 load over="-" overmb="-" side
   load0=$(cut -d' ' -f1 /proc/loadavg)
   for _ in $(seq "$runs"); do
     for side in a b; do
@@ -460,10 +460,11 @@ screen_row() {  # NAME OURS THEIRS [FLOOR]: best of RUNS of each side, alternati
   load=$(cut -d' ' -f1 /proc/loadavg)
   ratio=$(awk -v a="$aw" -v b="$bw" 'BEGIN { if (b == 0) b = 1; printf "%.2f", a / b }')
   [ -z "$f" ] || over=$(awk -v a="$aw" -v f="$f" 'BEGIN { printf "%.0f", a - f }')
+  [[ "$ma" == *[0-9]* && "$mf" == *[0-9]* ]] && overmb=$(( ma - mf ))
   local form="${1%-*}" size="${1##*-} MP"
   [ "$1" != file ] || { form="$(basename "$in")"; size=""; }
-  printf '%-16s %6s %7.0f %7.0f %7.0f %7.0f %6s %7s %7s %7s %7s %7s %11s\n' "$form" "$size" "$aw" "$ac" "$bw" "$bc" \
-    "$ratio" "${f:--}" "$over" "${ma:--}" "${mb:--}" "${mf:--}" "$load0-$load"
+  printf '%-16s %6s %7.0f %7.0f %7.0f %7.0f %6s %7s %7s %7s %7s %7s %7s %11s\n' "$form" "$size" "$aw" "$ac" "$bw" "$bc" \
+    "$ratio" "${f:--}" "$over" "${ma:--}" "${mb:--}" "${mf:--}" "$overmb" "$load0-$load"
 }
 case "$want" in screen-*)
   [ -x "$poll" ] || { echo "build ovixpoll first: cmake --build $root/build --target ovixpoll (or set OVIX_POLL)" >&2; exit 1; }
@@ -476,9 +477,10 @@ case "$want" in screen-*)
     case "$name" in $want) ;; *) continue ;; esac
     found=1
     echo "$name: best of $runs (ms) warm and cold (the picture dropped from the page cache), warm ratio,"
-    echo "  bench/qtfloor's warm start and ours minus it, peak memory (MB, MEM=1), 1-minute load average at the row's start and end"
-    printf '%-16s %6s %7s %7s %7s %7s %6s %7s %7s %7s %7s %7s %11s\n' form size ours "cold" feh "cold" ratio floor "-floor" \
-      "ours MB" "feh MB" "flr MB" load
+    echo "  bench/qtfloor's warm start and ours minus it, peak memory (MB, MEM=1) and ours minus the floor's,"
+    echo "  1-minute load average at the row's start and end (on $(nproc) processors)"
+    printf '%-16s %6s %7s %7s %7s %7s %6s %7s %7s %7s %7s %7s %7s %11s\n' form size ours "cold" feh "cold" ratio floor "-floor" \
+      "ours MB" "feh MB" "flr MB" "-flr MB" load
     [[ "$ours" == "@pollhandover "* ]] && { start_screen_running "$(o="${ours#@pollhandover }"; echo "${o%% *}")" || exit 1; }
     for row in $set_rows; do
       if [ "$row" != file ]; then in="$(marked "$row")" || exit 1; fi

@@ -16,6 +16,7 @@
 #include "core/ui/MyZyImage.h"
 #include "core/ui/uZyMsgBox.h"
 #include "platform/files/TempFiles.h"
+#include "platform/forms/BackingStoreWarmer.h"
 #include "platform/forms/StartupAhead.h"
 #include "platform/forms/StartupTrace.h"
 #include "platform/ipc/LocalMessages.h"
@@ -76,6 +77,8 @@ int main(int argc, char **argv)
 {
     StartStartupClock();
     TraceStartupStep("main");
+    // About what the view window and the start up to its first paint allocate.
+    WarmStartHeap(4 * 1024 * 1024);
     UseChineseSystemLocale(argv);
     QCoreApplication::setApplicationName(QStringLiteral("Ovix"));
     InitGlobalPaths();
@@ -160,7 +163,10 @@ int main(int argc, char **argv)
         EndProcess();
     }
     // What earlier runs' kills left beside the pictures.
-    RemoveLeftTempFiles();
+    QStringList PutBeside;
+    RemoveLeftTempFiles(&PutBeside);
+    if (!PutBeside.isEmpty())
+        ShowInfoBox(PutBeside.join(QStringLiteral("\r\n")));
     if (!SettingsFailure.isEmpty())
         ShowInfoBox(SettingsFailure);
 

@@ -220,23 +220,35 @@ TfmMain *TQuickStart::Finish()
     FMaking = false;
     if (AfterMainWindow)
         AfterMainWindow(*FMain);
-    if (FHeld)
+    // The messages that came meanwhile are taken in their order once the
+    // held input has been carried out, each key on the picture it was typed
+    // on; without held input, after the window's own start.
+    if (FHeld) {
+        FHeld->OnHandedOn = [this] { TakeEarlyMessages(); };
         FHeld->Release();
-    // Taken in their order, after the window's own start.
-    if (!FEarlyMessages.isEmpty())
-        QTimer::singleShot(0, FMain, [this, Main = FMain] {
-            for (const QByteArray &Text : std::exchange(FEarlyMessages, {}))
-                Main->WMMailbox(Text);
-        });
+    } else {
+        QTimer::singleShot(0, FMain, [this] { TakeEarlyMessages(); });
+    }
     return FMain;
+}
+
+void TQuickStart::TakeEarlyMessages()
+{
+    if (!FMain || HoldsInput())
+        return;
+    for (const QByteArray &Text : std::exchange(FEarlyMessages, {}))
+        FMain->WMMailbox(Text);
 }
 
 int TQuickStart::Answer(const QByteArray &Text)
 {
     if (!FMain && FView)
         Finish();
-    if (FMain)
+    // Behind the input held before it, and after the messages that wait.
+    if (FMain && !HoldsInput()) {
+        TakeEarlyMessages();
         return FMain->WMMailbox(Text);
+    }
     // Bounded: the senders are other starts of the user.
     if (FEarlyMessages.size() < 64)
         FEarlyMessages << Text;

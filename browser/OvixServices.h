@@ -50,12 +50,14 @@ public:
     // A message of another start or program to the main window's mailbox,
     // which listens from before the view window shows: it makes the main
     // window when that is not made yet. One that comes while the view window
-    // is being shown is answered 1 and taken once the main window is made.
+    // is being shown, or while the user's input of the start is held, is
+    // answered 1 and taken after that input.
     int Answer(const QByteArray &Text);
     // Input is held, or being handed on.
     bool HoldsInput() const;
 
 private:
+    void TakeEarlyMessages();
     TfmView *FView = nullptr;
     TfmMain *FMain = nullptr;
     QPointer<THeldInput> FHeld;

@@ -57,6 +57,11 @@ int TfmMain::WMCopyData(const QByteArray &Data)
         // second program meanwhile).
         if (Text.startsWith(QLatin1Char('&')))
             return AnswerAmpersand(Text);
+        // The window the program waits on comes forward as the program's own.
+        if (Text == QLatin1String("!") && FrontForm && QApplication::activeModalWidget() == FrontForm) {
+            NTrayOpenClick();
+            return 1;
+        }
         if (Text != QLatin1String("@"))
             TakeAfterDialogs(Data);
         return 1;
@@ -301,6 +306,11 @@ void TfmMain::NTrayExitClick()
 
 bool TfmMain::IsOtherFormOpen() const
 {
+    // A window the program waits on (the album page window in front of the
+    // browser): what it would open goes behind it, out of reach, and its
+    // closing gives the front back to the browser.
+    if (QApplication::activeModalWidget())
+        return true;
     for (QWidget *Window : QApplication::topLevelWidgets()) {
         if (Window == this || Window == FrontForm || !Window->isVisible())
             continue;

@@ -13,6 +13,7 @@
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Random.h"
 #include "platform/files/ShellItems.h"
+#include "platform/files/TempFiles.h"
 #include "platform/files/UserPath.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -156,13 +157,18 @@ QString CreateWorkFolder(const QString &CacheFolder)
     if (!QDir().mkpath(Root))
         return QString();
     const QString Stamp = FormatDateTime(QStringLiteral("ddhhnnss"), Now());
-    QDir Parent(Root);
-    // mkdir fails when the name exists, so two runs never share a folder.
+    // Made only when the name is free, so two runs never share a folder; noted
+    // first, so that a start after a kill of this run removes it.
     for (int Attempt = 0; Attempt < 2000; ++Attempt) {
         const QString Name = Attempt < 1000 ? QStringLiteral("%1-%2").arg(Stamp).arg(Random(1000))
                                             : QStringLiteral("%1-%2").arg(Stamp).arg(Attempt);
-        if (Parent.mkdir(Name))
-            return Root + QLatin1Char('/') + Name;
+        const QString Folder = Root + QLatin1Char('/') + Name;
+        const int Made = MakeNotedWorkFolder(Folder);
+        if (Made == 1)
+            return Folder;
+        // Without a journal the run still gets its folder, unnoted.
+        if (Made < 0 && errno == ETempJournal && QDir(Root).mkdir(Name))
+            return Folder;
     }
     return QString();
 }
@@ -200,18 +206,6 @@ void MakeStartWorkFolder()
 QString TakeStartWorkFolder()
 {
     return std::exchange(StartWorkFolder, QString());
-}
-
-void RemoveWorkFolders(const QString &WorkFolder, bool OtherInstanceRuns)
-{
-    const QString Marker = QStringLiteral("/OvixWork/");
-    const qsizetype At = WorkFolder.indexOf(Marker);
-    if (WorkFolder.isEmpty() || At < 0)
-        return;
-    if (OtherInstanceRuns)
-        DeleteFolderTree(WideAddTrailingBackslash(WorkFolder));
-    else
-        ClearFolder(WorkFolder.left(At + Marker.size()));
 }
 
 void TrimCacheFolder(const QString &Folder, int LimitMB)

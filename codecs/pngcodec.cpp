@@ -12,6 +12,8 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstring>
 #include <cmath>
 #include <csetjmp>
 #include <cstdlib>
@@ -608,7 +610,10 @@ AnsiString PngTextUtf8(const TIOParamsVals &Params, const char *Key)
 {
     const int n = std::min(Params.PngTextKeys.Count(), Params.PngTextValues.Count());
     for (int i = 0; i < n; ++i) {
-        if (Params.PngTextKeys[i] != Key || Params.PngTextValues[i].empty())
+        // "comment" as some writers spell it is the comment too.
+        const AnsiString &Name = Params.PngTextKeys[i];
+        const auto Same = [](char a, char b) { return std::tolower(uint8_t(a)) == std::tolower(uint8_t(b)); };
+        if (!std::equal(Name.begin(), Name.end(), Key, Key + std::strlen(Key), Same) || Params.PngTextValues[i].empty())
             continue;
         const AnsiString &Value = Params.PngTextValues[i];
         const bool Utf8 = size_t(i) < Params.PngTextForms.size() &&

@@ -190,7 +190,7 @@ bool TFolderMover::CopyOneFile(const QString &Source, const QString &Target)
         if (!BackupExistingFile(Target, &Backup))
             return false;
         if (!CopyNew()) {
-            RenameEntry(Backup, Target);
+            RenameNoReplace(Backup, Target);
             return false;
         }
         if (FJournaled)
@@ -201,8 +201,6 @@ bool TFolderMover::CopyOneFile(const QString &Source, const QString &Target)
     case 1: {
         if (!QFileInfo(Target).isFile())
             return false;
-        if (!QFileInfo(Target).isSymLink())
-            QFile(Target).setPermissions(QFile(Target).permissions() | QFileDevice::WriteOwner);
         // Copied beside the target first, so a failed copy keeps the old file.
         const QString Part = CopyToTemp(Source, Target);
         if (Part.isEmpty())
@@ -217,21 +215,21 @@ bool TFolderMover::CopyOneFile(const QString &Source, const QString &Target)
         }
         // A move that fails later puts the old file back; so does the next
         // start when this process is killed first.
+        // The note names the copy: only that very file gives the name back.
         const QString Aside = AsideName(Target);
-        if (!NoteAsideFile(Aside, Target)) {
+        if (!NoteAsideFile(Aside, Target, Part)) {
             DropTemp(Part);
             return false;
         }
         Step(QStringLiteral("noted"));
-        if (!RenameEntry(Target, Aside)) {
+        if (!RenameNoReplace(Target, Aside)) {
             ForgetTempFile(Aside);
             DropTemp(Part);
             return false;
         }
         Step(QStringLiteral("put aside"));
-        if (!RenameEntry(Part, Target)) {
-            RenameEntry(Aside, Target);
-            ForgetTempFile(Aside);
+        if (!RenameNoReplace(Part, Target)) {
+            PutAsideBack(Aside, Target);
             DropTemp(Part);
             return false;
         }
@@ -365,17 +363,24 @@ void TFolderMover::UndoMove(QStringList &Left)
     for (auto It = Journal.Made.crbegin(); It != Journal.Made.crend(); ++It)
         if (!ForceDeleteFile(*It) && Present(*It))
             Left << *It;
-    // The files the move replaced come back under their own names.
-    QList<QPair<QString, QString>> Back = Journal.Replaced + Journal.BackedUp;
-    for (auto It = Back.crbegin(); It != Back.crend(); ++It) {
-        const auto &[File, Old] = *It;
+    // The files the move replaced come back under their own names, never
+    // over an entry made there meanwhile.
+    const qsizetype Asides = Journal.Replaced.size();
+    const QList<QPair<QString, QString>> Back = Journal.Replaced + Journal.BackedUp;
+    for (qsizetype i = Back.size() - 1; i >= 0; --i) {
+        const auto &[File, Old] = Back[i];
         ForceDeleteFile(File);
-        if (RenameEntry(Old, File)) {
-            ForgetTempFile(Old);
-        } else {
+        QString At;
+        if (i < Asides)
+            At = PutAsideBack(Old, File);
+        else if (RenameNoReplace(Old, File))
+            At = File;
+        if (At.isEmpty()) {
             Left << QStringLiteral("%1（原来的%2）").arg(Old, File);
             if (Present(File))
                 Left << File;
+        } else if (At != File) {
+            Left << QStringLiteral("%1（原来的%2）").arg(At, File);
         }
     }
     for (auto It = Journal.Folders.crbegin(); It != Journal.Folders.crend(); ++It)

@@ -5,6 +5,7 @@
 #include "codecs/jpegexif.h"
 #include "codecs/jpegfile.h"
 #include "codecs/pixkitio.h"
+#include "codecs/pngcodec.h"
 #include "codecs/rawload.h"
 #include "codecs/tiffcodec.h"
 #include "core/MyZyImage.h"
@@ -762,7 +763,31 @@ void MarkClearPixels(TGIFSubImage &Frame, const std::vector<bool> &Clear)
     Block->SetTransparentIndexChecked(uint8_t(Index));
 }
 
-bool SaveGif(const TBitmap &Graphic, const QString &Target, int Option)
+// The comment SourceFile holds where a GIF holds one: a GIF's own comment
+// lines, a PNG's comment text, a JPEG's comment marker.
+TStringList SourceComments(const QString &SourceFile)
+{
+    TStringList Lines;
+    try {
+        TPixKitIO IO;
+        if (!ReadSourceParams(IO, SourceFile))
+            return Lines;
+        const TIOParamsVals &P = IO.Params();
+        if (P.FileType == fcGif)
+            return P.GifComments;
+        AnsiString Text = P.FileType == fcPng ? PngTextUtf8(P, "Comment") : AnsiString();
+        for (int i = 0; Text.empty() && P.FileType == fcJpeg && i < P.JpegMarkers.Count(); ++i)
+            if (P.JpegMarkers.MarkerType(i) == 0xFE) // COM
+                Text.assign(reinterpret_cast<const char *>(P.JpegMarkers.MarkerData(i).data()),
+                            size_t(P.JpegMarkers.MarkerLength(i)));
+        if (!Text.empty())
+            Lines.Add(Text);
+    } catch (...) {
+    }
+    return Lines;
+}
+
+bool SaveGif(const TBitmap &Graphic, const QString &Target, int Option, const QString &SourceFile)
 {
     TBitmap Copy;
     Copy.Assign(Graphic);
@@ -777,6 +802,14 @@ bool SaveGif(const TBitmap &Graphic, const QString &Target, int Option)
     Gif.Assign(Copy);
     if (!Clear.empty() && Gif.Frames().ItemCount() == 1)
         MarkClearPixels(*Gif.FrameAt(0), Clear);
+    const TStringList Comments = SourceComments(SourceFile);
+    if (Comments.Count() > 0 && Gif.Frames().ItemCount() >= 1) {
+        TGIFSubImage &Frame = *Gif.FrameAt(0);
+        auto *Block = new TGIFCommentExtension(&Frame);
+        Frame.ExtensionList().AppendItem(Block);
+        for (int i = 0; i < Comments.Count(); ++i)
+            Block->CommentLines.Add(Comments[i]);
+    }
     return Gif.SaveToWideFile(Target);
 }
 
@@ -873,16 +906,52 @@ bool SavePng(const TBitmap &Graphic, const QString &Target, int Option, const QS
 }
 
 // The copy of the bitmap at the BMP depth; the caller's bitmap stays as it is.
-bool SaveBmp(const TBitmap &Graphic, const QString &Target, int BitDepth)
+// The resolution a picture written from SourceFile states (FollowWrittenResolution);
+// false when the source states none.
+bool SourceResolution(const TBitmap &Graphic, const QString &SourceFile, int &DpiX, int &DpiY)
+{
+    try {
+        TPixKitIO IO;
+        if (!ReadSourceParams(IO, SourceFile) || IO.Params().DpiUnstated || IO.Params().DpiX <= 0 ||
+            IO.Params().DpiY <= 0)
+            return false;
+        FollowWrittenResolution(IO.Params(), Graphic);
+        DpiX = IO.Params().DpiX;
+        DpiY = IO.Params().DpiY;
+        return DpiX > 0 && DpiY > 0;
+    } catch (...) {
+        return false;
+    }
+}
+
+// A bitmap file's pixels per metre across and down, in its info header.
+bool StateBmpResolution(const QString &FileName, int DpiX, int DpiY)
+{
+    QFile F(FileName);
+    if (!F.open(QIODevice::ReadWrite) || F.read(2) != "BM" || F.size() < 46 || !F.seek(38))
+        return false;
+    QByteArray B;
+    Put32(B, std::lround(DpiX * 39.3700787));
+    Put32(B, std::lround(DpiY * 39.3700787));
+    return F.write(B) == B.size() && F.flush();
+}
+
+// BitDepth 0 to 4 as SavePictureFile's, else 24 bits (32 with alpha); the
+// resolution stated when given.
+bool SaveBmp(const TBitmap &Graphic, const QString &Target, int BitDepth, int DpiX, int DpiY)
 {
     // A picture with alpha at the depth of its own keeps it in 32 bits.
-    if ((BitDepth < 0 || BitDepth > 4) && Graphic.PixelFormat() == pf32bit && Graphic.AlphaFormat() != afIgnored)
-        return WriteWithAlpha(Graphic, Target, 0);
-    TBitmap Copy;
-    Copy.Assign(Graphic);
-    static const TPixelFormat Formats[] = {pf1bit, pf4bit, pf4bit, pf8bit, pf16bit};
-    Copy.SetPixelFormat(BitDepth >= 0 && BitDepth <= 4 ? Formats[BitDepth] : pf24bit);
-    return WriteGraphicStream(Copy, Target);
+    bool Ok = false;
+    if ((BitDepth < 0 || BitDepth > 4) && Graphic.PixelFormat() == pf32bit && Graphic.AlphaFormat() != afIgnored) {
+        Ok = WriteWithAlpha(Graphic, Target, 0);
+    } else {
+        TBitmap Copy;
+        Copy.Assign(Graphic);
+        static const TPixelFormat Formats[] = {pf1bit, pf4bit, pf4bit, pf8bit, pf16bit};
+        Copy.SetPixelFormat(BitDepth >= 0 && BitDepth <= 4 ? Formats[BitDepth] : pf24bit);
+        Ok = WriteGraphicStream(Copy, Target);
+    }
+    return Ok && (DpiX <= 0 || DpiY <= 0 || StateBmpResolution(Target, DpiX, DpiY));
 }
 
 } // namespace
@@ -1039,6 +1108,8 @@ int WriteSourcePicture(const QString &Source, const QString &Target, int Kind, i
 int StoredSampleSourceCode(int Format);
 bool StoredSampleTarget(int Code);
 int LoadStoredSamples(std::unique_ptr<TPixKitIO> &IO, const QString &Source, const QString &Target, bool Keep);
+bool WritePixels(const TBitmap &Graphic, const QString &FileName, int Option, const QString &SourceFile, int BitDepth,
+                 int DpiX, int DpiY, bool PixelsTurned, const TFileStamp *Read);
 
 // What a TSourceSampleScope keeps on its thread: the answers of
 // SourceSamplesTurn by picture, and Source's stored samples once loaded.
@@ -1169,7 +1240,8 @@ bool SizeMayBeSource(const TBitmap &Graphic, const QString &SourceFile, int Code
 // The turn kind (0 none, 1 to 7 as ComposeTurnKinds) by which Graphic is the
 // whole picture of SourceFile (one frame, not cut short) as the program loads
 // it for editing, when Target is a type the file's own samples can be written
-// as (see WriteSourcePicture); -1 otherwise (an edited picture among them).
+// as (see WriteSourcePicture), or is SourceFile itself; -1 otherwise (an
+// edited picture among them).
 int SourceSamplesTurn(const TBitmap &Graphic, const QString &SourceFile, const QString &Target)
 {
     if (SourceFile.isEmpty() || Graphic.Empty() ||
@@ -1177,7 +1249,8 @@ int SourceSamplesTurn(const TBitmap &Graphic, const QString &SourceFile, const Q
         return -1;
     const int SourceCode = SourceContentCode(SourceFile);
     const int TargetCode = FileTypeCodeOf(Target);
-    if (SourceCode == 0 || (SourceCode == 3 ? TargetCode != 3 : !StoredSampleTarget(TargetCode)))
+    const bool Itself = QFileInfo::exists(Target) && IsSameFile(SourceFile, Target);
+    if (!Itself && (SourceCode == 0 || (SourceCode == 3 && TargetCode != 3) || !SaveTypeWritable(Target)))
         return -1;
     if (!SizeMayBeSource(Graphic, SourceFile, SourceCode))
         return -1;
@@ -1236,7 +1309,6 @@ bool SavePicture(const TBitmap &Graphic, const QString &FileName, int Option, co
     SaveFailure.clear();
     SaveNote.clear();
     ForgetReadOnlyAnswer();
-    const int Code = FileTypeCodeOf(FileName);
     if (!SaveTypeWritable(FileName)) {
         SaveFailure = QString::fromUtf8("不能保存为这种格式的图片");
         return false;
@@ -1252,6 +1324,9 @@ bool SavePicture(const TBitmap &Graphic, const QString &FileName, int Option, co
     // program's own level is the user's choice.
     if (BitDepth == 5 && DpiX <= 0 && DpiY <= 0) {
         const int Kind = SourceSamplesTurn(Graphic, SourceFile, FileName);
+        // The file's own picture unchanged, under its own name: nothing to write.
+        if (Kind == 0 && QFileInfo::exists(FileName) && IsSameFile(SourceFile, FileName))
+            return true;
         const bool OptionChosen = Option != -1 && Option != QualityLevelToSetting(FileName, SaveQualityLevel);
         const int Stored = Kind >= 0 ? WriteSourcePicture(SourceFile, FileName, Kind, Option, Read, OptionChosen, true)
                                      : 0;
@@ -1260,6 +1335,15 @@ bool SavePicture(const TBitmap &Graphic, const QString &FileName, int Option, co
         SaveFailure.clear();
         SaveNote.clear();
     }
+    return WritePixels(Graphic, FileName, Option, SourceFile, BitDepth, DpiX, DpiY, PixelsTurned, Read);
+}
+
+// The picture's pixels written as the type FileName's extension gives, with
+// what SourceFile held that the type keeps.
+bool WritePixels(const TBitmap &Graphic, const QString &FileName, int Option, const QString &SourceFile, int BitDepth,
+                 int DpiX, int DpiY, bool PixelsTurned, const TFileStamp *Read)
+{
+    const int Code = FileTypeCodeOf(FileName);
     if (!MakeTargetWritable(FileName))
         return false;
     TSafeTarget Target(FileName, Read);
@@ -1284,11 +1368,14 @@ bool SavePicture(const TBitmap &Graphic, const QString &FileName, int Option, co
     const TBitmap &Picture = Blend ? Flat : Graphic;
     errno = 0;
     if (Code == 1) {
-        Ok = SaveBmp(Picture, Target.Name(), BitDepth); // a file that cannot be created raises
+        int BmpDpiX = DpiX, BmpDpiY = DpiY;
+        if ((BmpDpiX <= 0 || BmpDpiY <= 0) && !SourceResolution(Picture, SourceFile, BmpDpiX, BmpDpiY))
+            BmpDpiX = BmpDpiY = 0;
+        Ok = SaveBmp(Picture, Target.Name(), BitDepth, BmpDpiX, BmpDpiY); // a file that cannot be created raises
     } else {
         try {
             switch (Code) {
-            case 2: Ok = SaveGif(Picture, Target.Name(), Option); break;
+            case 2: Ok = SaveGif(Picture, Target.Name(), Option, SourceFile); break;
             case 3: Ok = SaveJpegWithExif(Picture, Target.Name(), Option, SourceFile, PixelsTurned); break;
             case 4: Ok = SavePng(Picture, Target.Name(), Option, SourceFile, DpiX, DpiY); break;
             case 24:
@@ -1844,7 +1931,7 @@ QString TiffJpegReencodedText(int Quality)
 // over.
 int LoadStoredSamples(std::unique_ptr<TPixKitIO> &IO, const QString &Source, const QString &Target, bool Keep)
 {
-    if (!StoredSampleTarget(FileTypeCodeOf(Target)))
+    if (!SaveTypeWritable(Target))
         return 0;
     TSampleScope *Scope = ScopeOf(Source);
     if (Scope && Scope->StoredTried && (Scope->Stored || Scope->StoredCode == 0)) {
@@ -1882,7 +1969,8 @@ int LoadStoredSamples(std::unique_ptr<TPixKitIO> &IO, const QString &Source, con
             (P.BitsPerSample > 8 && F != px16g && F != px48RGB) ||
             (SourceCode == 4 && !Px.HasAlphaChannel() && PngHasTransparency(Source) &&
              !(F == px8p && !P.PngPaletteAlpha.empty() && TargetCode == 4)) ||
-            (DeepAlpha && TargetCode != 4 && !(TargetCode == 7 && F == px48RGB)))
+            (DeepAlpha && TargetCode != 4 && !(TargetCode == 7 && F == px48RGB)) ||
+            (Px.HasAlphaChannel() && !StoredSampleTarget(TargetCode)))
             SourceCode = 0;
     }
     if (SourceCode == 0)
@@ -1927,6 +2015,20 @@ int WriteStoredSamples(const QString &Source, const QString &Target, int Kind, i
     const int StoredW = IO.PxBitmap()->Width(), StoredH = IO.PxBitmap()->Height();
     TurnStoredSamples(IO, Kind, Turned);
     TPxBitmap &Px = *IO.PxBitmap();
+    if (!StoredSampleTarget(TargetCode)) {
+        // Another type's writer takes the samples as the screen converts
+        // them, at their own size (never the stretch a load gives unequal
+        // resolutions): a bitmap keeps 1 bit or a palette.
+        TBitmap Picture;
+        Px.CopyToTBitmap(Picture);
+        Held.reset();
+        Turned.reset();
+        if (Picture.Empty())
+            return 0;
+        const TPixelFormat Form = Picture.PixelFormat();
+        const int Depth = TargetCode != 1 ? 5 : Form == pf1bit ? 0 : Form == pf8bit ? 3 : 5;
+        return WritePixels(Picture, Target, Option, Source, Depth, 0, 0, Kind != 0, Over) ? 1 : -1;
+    }
     if (QuarterKind(Kind) && !P.DpiUnstated && P.DpiX != P.DpiY) {
         const int DpiX = P.DpiX, DpiY = P.DpiY;
         const double ExifX = P.ExifXResolution, ExifY = P.ExifYResolution;

@@ -46,7 +46,8 @@ AnsiString ExifSoftwareText();
 // quick viewer) and the pixels were not
 // turned since: PixelsTurned says the caller turned or mirrored them, and
 // the stored picture with its sides swapped counts as turned. Every other
-// save writes orientation 1. BitDepth 0 to 5 (5 ordinary 24-bit) for BMP and
+// save writes orientation 1. The file's own picture unchanged (any type),
+// saved under SourceFile's own name, is not written again. BitDepth 0 to 5 (5 ordinary 24-bit) for BMP and
 // the codec formats. DpiX, DpiY: 0 or less keeps what the parameters say. A
 // BMP target that cannot be created raises the stream's exception; every
 // other failure gives false.
@@ -104,7 +105,9 @@ int ComposeTurnKinds(const QList<int> &Kinds);
 // Source's bytes (under Source's own name nothing is written); a JPEG turned
 // into a JPEG is turned losslessly where no pixel is lost; a PNG, TIFF or PNM
 // is written from its samples as stored (bits, palette, CMYK, resolution,
-// compression into its own type), turned, as PNG, TIFF, PNM or JPEG 2000.
+// compression into its own type), turned, as PNG, TIFF, PNM or JPEG 2000;
+// into any other type as the screen converts those samples, at their own
+// size and resolution (a bitmap keeps 1 bit or a palette).
 // Whole: the load of Source was of its one frame, not cut short. Read: Target
 // is the file read (TFileStamp), replaced only while it still is. 1 written,
 // -1 failed (LastSaveFailure says why), 0 not taken by this road: the caller

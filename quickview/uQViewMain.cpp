@@ -30,21 +30,12 @@
 
 using namespace QView;
 
-namespace {
-
-struct TStartRequest {
-    QString File;    // the path as the system resolves it; empty without one
-    QString Refused; // why the given name cannot be opened
-    int Entry = 0;   // the picture inside an archive
-};
-
-// The start file from the arguments (Args decoded, Argv as given).
-TStartRequest StartRequestOf(const QStringList &Args, int argc, char **argv)
+TQViewStart QViewStartRequest(const QStringList &Args, const QByteArray &GivenFirst)
 {
-    TStartRequest R;
+    TQViewStart R;
     // The path as the system resolves it ("link/.." is above the link's target);
     // an alias of Ovix's for a name outside the code page stands for the real file.
-    R.File = AliasRealPath(StartFileOf(Args.value(0), argc > 1 ? QByteArray(argv[1]) : QByteArray(), R.Refused));
+    R.File = AliasRealPath(StartFileOf(Args.value(0), GivenFirst, R.Refused));
     // Nothing there: said as Ovix says it, and the viewer opens empty.
     if (!R.File.isEmpty() && R.Refused.isEmpty() && !QFileInfo::exists(R.File)) {
         R.Refused = QStringLiteral("无法打开：") + R.File + QStringLiteral("\r\n文件不存在。");
@@ -59,25 +50,29 @@ TStartRequest StartRequestOf(const QStringList &Args, int argc, char **argv)
     return R;
 }
 
-// One viewer: a running one takes the file (a start without one brings it forward).
-bool HandedToRunningViewer(const TStartRequest &R)
+TQViewHandOver HandOverToRunningViewer(const TQViewStart &R)
 {
     int QvNum = 0;
     {
         TmhQuickIni Ini(AnsiToWide(FolderText(FolderData.ProgramFolder)) + QStringLiteral("Ovix.ini"));
         QvNum = Ini.ReadInteger(AnsiString("Common"), AnsiString("qvNum"), 0);
     }
-    if (QvNum != 0 || !R.Refused.isEmpty() || FindWindowByClass(ViewWindowClass).isEmpty())
-        return false;
-    return SendCopyDataString(ViewWindowClass, HandOverText(ResolveUserPath(R.File), R.Entry));
+    if (QvNum != 0 || FindWindowByClass(ViewWindowClass).isEmpty())
+        return TQViewHandOver::OwnWindow;
+    // A name it cannot open (not there, not readable as text) opens no second, empty viewer.
+    if (!R.Refused.isEmpty())
+        return TQViewHandOver::SayWhy;
+    return SendCopyDataString(ViewWindowClass, HandOverText(ResolveUserPath(R.File), R.Entry))
+               ? TQViewHandOver::Handed
+               : TQViewHandOver::OwnWindow;
 }
-
-} // namespace
 
 int OvixQViewMain(int argc, char **argv)
 {
     StartStartupClock();
     TraceStartupStep("main");
+    // About what the window and the start up to its first paint allocate.
+    WarmStartHeap(1536 * 1024);
     UseChineseSystemLocale(argv);
     QCoreApplication::setApplicationName(QStringLiteral("OvixQView"));
     InitGlobalPaths();
@@ -85,20 +80,22 @@ int OvixQViewMain(int argc, char **argv)
     // picture's decode begins for the X screen's size; Qt's own options (a
     // leading "-") leave the arguments when the application is made.
     const bool ArgumentsAsGiven = argc > 1 && argv[1][0] != '-';
-    TStartRequest Start;
+    TQViewStart Start;
+    TQViewHandOver HandOver = TQViewHandOver::OwnWindow;
     std::thread StartAhead;
     std::unique_ptr<TStartupScreen> Display;
     if (ArgumentsAsGiven) {
         QStringList Args;
         for (int I = 1; I < argc; ++I)
             Args.append(QString::fromLocal8Bit(argv[I]));
-        Start = StartRequestOf(Args, argc, argv);
-        if (HandedToRunningViewer(Start))
+        Start = QViewStartRequest(Args, QByteArray(argv[1]));
+        HandOver = HandOverToRunningViewer(Start);
+        if (HandOver == TQViewHandOver::Handed)
             return 0;
         TraceStartupStep("settings read");
         PxCodecStartup();
         // The X display is asked before the application connects to it.
-        if (!Start.File.isEmpty() && Start.Refused.isEmpty()) {
+        if (HandOver == TQViewHandOver::OwnWindow && !Start.File.isEmpty() && Start.Refused.isEmpty()) {
             Display = std::make_unique<TStartupScreen>();
             if (!Display->Size().isEmpty())
                 BeginStartPicture(Start.File, Display->Size(), TStartWhole::ForBox);
@@ -111,11 +108,17 @@ int OvixQViewMain(int argc, char **argv)
     TraceStartupStep("application");
     Display.reset();
     if (!ArgumentsAsGiven) {
-        Start = StartRequestOf(App.arguments().mid(1), argc, argv);
-        if (HandedToRunningViewer(Start))
+        Start = QViewStartRequest(App.arguments().mid(1), argc > 1 ? QByteArray(argv[1]) : QByteArray());
+        HandOver = HandOverToRunningViewer(Start);
+        if (HandOver == TQViewHandOver::Handed)
             return 0;
         TraceStartupStep("settings read");
         PxCodecStartup();
+    }
+    if (HandOver == TQViewHandOver::SayWhy) {
+        InstallQViewServices();
+        ShowInfoBox(Start.Refused);
+        return 0;
     }
 
     // The picture given at start is decoded for the window's box while the
@@ -130,7 +133,8 @@ int OvixQViewMain(int argc, char **argv)
     TraceStartupStep("codecs registered");
 
     // What earlier runs' kills left beside the pictures.
-    RemoveLeftTempFiles();
+    QStringList PutBeside;
+    RemoveLeftTempFiles(&PutBeside);
     TfmView View;
     // Made ahead of its showing: the memory its first paint fills is touched
     // meanwhile on threads of its own.
@@ -173,7 +177,9 @@ int OvixQViewMain(int argc, char **argv)
     else
         View.show();
     TraceStartupStep("window shown");
-    QTimer::singleShot(0, &View, [&View, Refused = Start.Refused] {
+    QTimer::singleShot(0, &View, [&View, Refused = Start.Refused, PutBeside] {
+        if (!PutBeside.isEmpty())
+            ShowInfoBox(PutBeside.join(QStringLiteral("\r\n")));
         if (!Refused.isEmpty())
             ShowInfoBox(Refused);
         View.FormActivate();

@@ -254,7 +254,7 @@ void TfrmViewBanner::DrawThumb(const QImage &Picture, int Slot)
 
 void TfrmViewBanner::DrawCurrent()
 {
-    if (!FView->ImageCC1->isVisible() && !FView->CurrentFile().isEmpty() && FView->FrameFlash1->isVisible()) {
+    if (!FView->ImageCC1->isVisible() && !FView->CurrentFile().isEmpty() && FView->MovieShowing()) {
         DrawPlaceholder(3);
         return;
     }

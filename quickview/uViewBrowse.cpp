@@ -341,7 +341,8 @@ void TfmView::LoaderComplete(const std::shared_ptr<TLoadResult> &R)
         FPicWidth = FPicHeight = 0;
         FReduced = false;
         FFrameCount = 1;
-        FrameFlash1->StopMovie(false);
+        if (FrameFlash1)
+            FrameFlash1->StopMovie(false);
         ImageCC1->show();
         ImagePlayer->hide();
     } else if (R->Flash) {
@@ -349,14 +350,15 @@ void TfmView::LoaderComplete(const std::shared_ptr<TLoadResult> &R)
         ImageCC1->hide();
         FPicWidth = FPicHeight = 0;
         FReduced = false;
-        FrameFlash1->show();
+        MovieFrame()->show();
         FrameFlash1->PlayMovie(WideToAnsiPath(FCurrentFile), true);
         ImagePlayer->hide();
     } else {
         FPicWidth = R->Width;
         FPicHeight = R->Height;
         FReduced = R->Reduced;
-        FrameFlash1->StopMovie(false);
+        if (FrameFlash1)
+            FrameFlash1->StopMovie(false);
         ImageCC1->show();
         ImageCC1->SetBitmap(std::move(R->Bitmap));
         if (FFrameCount > 1 && IsGifFile(FCurrentFile)) {
@@ -500,7 +502,7 @@ void TfmView::NFitScreenClick(int Tag)
     if (FBusy)
         return;
     FBusy = true;
-    if (FrameFlash1->isVisible()) {
+    if (MovieShowing()) {
         switch (Tag) {
         case 8: FrameFlash1->NViewZoomInClick(FrameFlash1->NViewZoomIn); break;
         case 9: FrameFlash1->NViewZoomInClick(FrameFlash1->nViewOut); break;
@@ -528,7 +530,7 @@ void TfmView::NFitScreenClick(int Tag)
 
 void TfmView::RefreshView(bool DoTitle)
 {
-    if (FrameFlash1->isVisible()) {
+    if (MovieShowing()) {
         FrameFlash1->setFocus();
         return;
     }
@@ -557,7 +559,7 @@ void TfmView::UpdateTitle()
     if (FCurrentFile.isEmpty()) {
         // Nothing shown: no size or dimensions of a picture gone.
         Title = Position;
-    } else if (FrameFlash1->isVisible()) {
+    } else if (MovieShowing()) {
         if (GridExif && GridExif->rowCount() > 6 && GridExif->item(4, 1))
             GridExif->item(4, 1)->setText(QStringLiteral("0x0"));
         Title = QStringLiteral("%1  %2  %3").arg(Position, Name, FSizeText);

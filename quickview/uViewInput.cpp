@@ -129,11 +129,11 @@ void TfmView::FormKeyDown(int Key, Qt::KeyboardModifiers Shift)
         return;
     case Qt::Key_U: if (Ctrl) MenuUpdateClick(); return;
     case Qt::Key_Plus: case Qt::Key_Equal:
-        if (ImageCC1->CanZoomIn() || FrameFlash1->isVisible())
+        if (ImageCC1->CanZoomIn() || MovieShowing())
             NFitScreenClick(8);
         return;
     case Qt::Key_Minus: case Qt::Key_Underscore:
-        if (ImageCC1->CanZoomOut() || FrameFlash1->isVisible())
+        if (ImageCC1->CanZoomOut() || MovieShowing())
             NFitScreenClick(9);
         return;
     case Qt::Key_F9: MenuPropertyClick(); return;

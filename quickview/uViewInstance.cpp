@@ -168,7 +168,7 @@ int TfmView::WMCopyData(const QByteArray &Data)
 void TfmView::OpenByPath(const QString &Path, int EntryIndex)
 {
     if (FileTypeCodeOf(Path) != 0) {
-        if (FrameFlash1->isVisible()) {
+        if (MovieShowing()) {
             FrameFlash1->StopMovie(false);
         }
         OpenExternalFile(Path, EntryIndex);

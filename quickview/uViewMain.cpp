@@ -217,13 +217,7 @@ TfmView::TfmView(QWidget *Parent) : TForm(Parent)
     ImageCC1 = new TImageCC(ScrollBoxView);
     ImageCC1->setObjectName(QStringLiteral("ImageCC1"));
     Area->addWidget(ImageCC1, 0, 0);
-    // No movie player here: the frame names the movie and says that it cannot play it.
-    FrameFlash1 = new TFrameFlash(ScrollBoxView);
-    // Keys stay with the window, as with its own buttons.
-    for (QAbstractButton *B : FrameFlash1->findChildren<QAbstractButton *>())
-        B->setFocusPolicy(Qt::NoFocus);
-    FrameFlash1->hide();
-    Area->addWidget(FrameFlash1, 0, 0);
+    FPictureArea = Area;
 
     ImageLeft = new QLabel(ScrollBoxView);
     ImageLeft->setObjectName(QStringLiteral("ImageLeft"));
@@ -312,9 +306,30 @@ TfmView::TfmView(QWidget *Parent) : TForm(Parent)
     StartProgram = [](const QString &Program, const QStringList &Arguments) {
         return RunHandOver(Program, Arguments, QString(), TellHandOverOutcome);
     };
-    connect(FrameFlash1->NExit, &QAction::triggered, this, [this] { Image1DblClick(1); });
     BuildMenus();
     ReadSettings();
+}
+
+TFrameFlash *TfmView::MovieFrame()
+{
+    if (FrameFlash1)
+        return FrameFlash1;
+    // No movie player here: the frame names the movie and says that it cannot play it.
+    FrameFlash1 = new TFrameFlash(ScrollBoxView);
+    // Keys stay with the window, as with its own buttons.
+    for (QAbstractButton *B : FrameFlash1->findChildren<QAbstractButton *>())
+        B->setFocusPolicy(Qt::NoFocus);
+    FrameFlash1->hide();
+    FPictureArea->addWidget(FrameFlash1, 0, 0);
+    // Over the picture, under the arrows, the player and the note.
+    FrameFlash1->stackUnder(ImageLeft);
+    connect(FrameFlash1->NExit, &QAction::triggered, this, [this] { Image1DblClick(1); });
+    return FrameFlash1;
+}
+
+bool TfmView::MovieShowing() const
+{
+    return FrameFlash1 && FrameFlash1->isVisible();
 }
 
 TfmView::~TfmView()

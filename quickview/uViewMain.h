@@ -23,6 +23,7 @@
 
 class QAction;
 class QActionGroup;
+class QGridLayout;
 class QGroupBox;
 class QLabel;
 class QMenu;
@@ -101,7 +102,10 @@ public:
     QWidget *PanelMain;
     QWidget *ScrollBoxView;
     TImageCC *ImageCC1;
-    TFrameFlash *FrameFlash1;
+    // The movie frame, made the first time a movie shows (MovieFrame).
+    TFrameFlash *FrameFlash1 = nullptr;
+    TFrameFlash *MovieFrame();
+    bool MovieShowing() const;
     QLabel *ImageLeft;
     QLabel *ImageRight;
     QWidget *ImagePlayer;
@@ -344,6 +348,7 @@ private:
     bool FBannerDeferred = false, FBannerDeferredFull = false;
     bool FPropertyChanging = false;
     std::unique_ptr<QTemporaryDir> FExtractDir;
+    QGridLayout *FPictureArea = nullptr;
     TViewWorker bgShowImage;
     TViewWorker BackgroundWorker;
 

@@ -423,12 +423,6 @@ void TfmView::CreateControls()
         PageWidget->setObjectName(QString::fromUtf8(PageNames[Page]));
         PageWidget->setWindowTitle(QString::fromUtf8(PageNames[Page]));
         auto *PageLayout = new QVBoxLayout(PageWidget);
-        // The effect pages' tab controls fill them whole (uViewQuick.cpp).
-        if (Page == 0 || Page == 6) {
-            auto *Title = new QLabel(QString::fromUtf8(PageNames[Page]), PageWidget);
-            Title->setStyleSheet(QStringLiteral("font-weight: bold;"));
-            PageLayout->addWidget(Title);
-        }
         PageLayout->addStretch(1);
         NotebookProperty->addWidget(PageWidget);
         auto *Button = new QToolButton(PanelNav);
@@ -444,6 +438,16 @@ void TfmView::CreateControls()
         NavColumn->addWidget(Button);
         bsBtn[Page] = Button;
     }
+    // The effect pages' tab controls fill them whole (uViewQuick.cpp); the EXIF
+    // and filter pages have a title, their first part, made with the page.
+    for (int Page : {0, 6})
+        AddPageBuilder(Page, [this, Page] {
+            QWidget *PageWidget = NotebookProperty->widget(Page);
+            auto *Title = new QLabel(QString::fromUtf8(PageNames[Page]), PageWidget);
+            Title->setObjectName(QStringLiteral("PageTitle"));
+            Title->setStyleSheet(QStringLiteral("font-weight: bold;"));
+            static_cast<QVBoxLayout *>(PageWidget->layout())->insertWidget(0, Title);
+        });
     NavColumn->addStretch(1);
     PanelNav->setFixedWidth(72);
     PanelAdR = Named(new QWidget(PanelProperty), "PanelAdR");
@@ -487,8 +491,6 @@ void TfmView::CreateControls()
     rzStatusProgress->hide();
     Status->addPermanentWidget(rzStatusProgress);
 
-    ListBoxKeyDown = Named(new QListWidget(Central), "ListBoxKeyDown");
-    ListBoxKeyDown->hide();
     TimerViewImg = Named(new QTimer(this), "TimerViewImg");
     tpTimer = new TLMDTimerPool(this);
     tpTimer->setObjectName(QStringLiteral("tpTimer"));

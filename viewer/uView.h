@@ -418,9 +418,12 @@ public:
     void ClearPropertyPage();
     void bsSkintBtnCopyExifClick();
     void bsSkintBtnDelExifClick();
-    // 7 zoom out, 8 zoom in, 9 next picture, 10 previous picture.
-    void WheelAction(int Code);
-    qint64 LastWheelTick = -1000;
+    // 7 zoom out, 8 zoom in, 9 next picture, 10 previous picture. Came: when
+    // the step was turned, on the wheel events' clock (now when not given);
+    // Late: a step held back (the start) that did not come while others ran.
+    void WheelAction(int Code, qint64 Came = -1, bool Late = false);
+    // The last handled step: when it came and when it had run, on that clock.
+    qint64 LastWheelCame = -1000, LastWheelTick = -1000;
     // The program's save dialog (ShowSavePictureDialog); tests answer it.
     std::function<int(const TBitmap *Graphic, const QString &Caption, const QString &Title, const QString &Filter,
                       const QString &CurrentFile, bool AskSave, bool OfferDontSave, int Mode, QString &FileName,

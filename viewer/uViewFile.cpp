@@ -22,6 +22,7 @@
 #include "core/ui/uZyMsgBox.h"
 #include "online/uPortalQueue.h"
 #include "pictures/exif/ExifReader.h"
+#include "platform/forms/HeldInput.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -918,10 +919,15 @@ void TfmView::SetFileAttributes(const QString &FileName, bool ReadOnly, bool Hid
         FLoadedStamp = TFileStamp::AfterOwnChange(FLoadedStamp, Before, FileName);
 }
 
-void TfmView::WheelAction(int Code)
+void TfmView::WheelAction(int Code, qint64 Came, bool Late)
 {
-    const qint64 Now = TickCount();
-    if (Now - LastWheelTick < 20)
+    // Measured from when the step was turned; a step that comes while the
+    // last one runs is dropped. Steps held back by the start count by the
+    // user's own turns: they did not come while the others ran.
+    const qint64 Began = TickCount();
+    if (Came < 0)
+        Came = Began;
+    if (Came >= LastWheelCame && Came - LastWheelTick < 20)
         return;
     switch (Code) {
     case 7:
@@ -945,7 +951,8 @@ void TfmView::WheelAction(int Code)
     default:
         break;
     }
-    LastWheelTick = TickCount();
+    LastWheelCame = Came;
+    LastWheelTick = Late ? Came : Came + (TickCount() - Began);
 }
 
 void TfmView::wheelEvent(QWheelEvent *Event)
@@ -957,14 +964,16 @@ void TfmView::wheelEvent(QWheelEvent *Event)
     }
     const bool Down = Delta < 0;
     const Qt::KeyboardModifiers Mods = Event->modifiers();
+    const qint64 Came = qint64(Event->timestamp());
+    const bool Late = THeldInput::IsHandedOnNow(Event);
     Event->accept();
     if (Mods == Qt::ControlModifier) {
-        WheelAction(Down ? 7 : 8);
+        WheelAction(Down ? 7 : 8, Came, Late);
     } else if (Mods == Qt::NoModifier) {
         DllPromptWheelAct(::WheelAct, ::DblAct, ::ClickAct);
         if (::WheelAct == 1)
-            WheelAction(Down ? 7 : 8);
+            WheelAction(Down ? 7 : 8, Came, Late);
         else
-            WheelAction(Down ? 9 : 10);
+            WheelAction(Down ? 9 : 10, Came, Late);
     }
 }

@@ -9,6 +9,7 @@
 #include "platform/rtl/AnsiString.h"
 #include "core/ui/MyZyImage.h"
 #include "core/ui/uZyDllLib.h"
+#include "platform/forms/Named.h"
 #include "platform/forms/TimerPool.h"
 
 #include <QAction>
@@ -162,8 +163,6 @@ void TfmView::CreateNavigationCommands()
     PopMenuScreenState->setObjectName(QStringLiteral("PopMenuScreenState"));
     connect(PopMenuScreenState, &QAction::triggered, this, [this] { Image1DblClick(PopMenuScreenState); });
     connect(PopupMenu1, &QMenu::aboutToShow, this, [this] { PopupMenu1Popup(); });
-
-    ListBoxKeyDown->installEventFilter(this);
 }
 
 void TfmView::tBtnFirstImageClick(QObject *Sender)
@@ -274,6 +273,11 @@ void TfmView::MenuFullScreenClick()
         setGeometry(Screen->geometry());
     ScrollBoxView->viewport()->setMouseTracking(true);
     ScrollBoxContent->setMouseTracking(true);
+    // The keys' receiver of full screen, made the first time.
+    if (!ListBoxKeyDown) {
+        ListBoxKeyDown = Named(new QListWidget(centralWidget()), "ListBoxKeyDown");
+        ListBoxKeyDown->installEventFilter(this);
+    }
     ListBoxKeyDown->setGeometry(0, 0, 1, 1);
     ListBoxKeyDown->show();
     ListBoxKeyDown->setFocus();
@@ -284,7 +288,8 @@ void TfmView::LeaveFullScreen()
 {
     if (!MyViewContent.FullScreen)
         return;
-    ListBoxKeyDown->hide();
+    if (ListBoxKeyDown)
+        ListBoxKeyDown->hide();
     setFocus();
     ImageLeft->hide();
     ImageRight->hide();

@@ -14,9 +14,9 @@
 #include "core/ui/uZyMsgBox.h"
 #include "core/ui/uZySkin.h"
 #include "pictures/exif/ExifInfoText.h"
+#include "platform/files/CommitSaveFile.h"
 #include "platform/files/RenameNoReplace.h"
 #include "platform/rtl/DateTime.h"
-#include "platform/files/CommitSaveFile.h"
 
 #include <QDir>
 #include <QEvent>
@@ -747,14 +747,12 @@ void TfmBatchRename::BtnMoveClick(int Direction)
 
 bool TfmBatchRename::RenameListedFiles()
 {
-    // Two steps, so that a row may take the name another listed row gives up
-    // (0001..0005 renumbered to 0002..0006): every moving file first goes to a
-    // hidden name in its folder, then to its new name. A clash with a file
-    // outside the list is numbered; a failure puts the files not yet placed back.
+    // A clash with a file outside the list is numbered; a failure puts the
+    // files not yet placed back.
     const QString Div = EditDiv->text();
     const int Len = SpinReDivLen->value();
-    std::vector<TTwoStepRename> Moves;
-    std::vector<int> MoveRows;
+    std::vector<TRenameItem> Items;
+    std::vector<int> Rows;
     int FailRow = -1;
     Renamed = 0;
     for (int r = 0; r < RowCount() && FailRow < 0; ++r) {
@@ -765,24 +763,36 @@ bool TfmBatchRename::RenameListedFiles()
         if (SchemeName(r).isEmpty() || Name.isEmpty() || Name.contains(QLatin1Char('/')) ||
             Name == QStringLiteral(".") || Name == QStringLiteral(".."))
             FailRow = r;
-        else if ((Folder + Name).compare(Path, Qt::CaseInsensitive) != 0) {
-            const QString Ext = NameExtension(r);
-            const QString Base = WithoutExtension(SchemeName(r), Ext);
-            Moves.push_back({Path, Folder + Name, [Folder, Base, Div, Len, Ext](int K) {
-                                 return Folder + WithExtension(Base + Div + IntToZeroPadded(K, Len), Ext);
-                             }});
-            MoveRows.push_back(r);
-        }
+        else if ((Folder + Name).compare(Path, Qt::CaseInsensitive) != 0)
+            Rows.push_back(r);
     }
-    auto Fail = [&](int Row, const QString &Target) {
-        ShowInfoBox(QStringLiteral("更名文件 %1 出现错误\r\n将要更名为：%2").arg(RowPath(Row), Target));
+    for (const int Row : Rows) {
+        const QString Path = RowPath(Row);
+        const QString Folder = QFileInfo(Path).path() + QLatin1Char('/');
+        const QString Ext = NameExtension(Row);
+        const QString Base = WithoutExtension(SchemeName(Row), Ext);
+        const QString First = Folder + NewName(Row);
+        Items.push_back({Path, [=](int Try) {
+                             if (Try == 0)
+                                 return First;
+                             const QString Target = Folder + WithExtension(Base + Div + IntToZeroPadded(Try, Len), Ext);
+                             // Numbering came back to the file's own name: it keeps it.
+                             return Target.compare(Path, Qt::CaseInsensitive) == 0 ? Path : Target;
+                         }});
+    }
+    auto Fail = [&](int Row, const QString &Target, const QStringList &Said) {
+        QString Text = QStringLiteral("更名文件 %1 出现错误\r\n将要更名为：%2").arg(RowPath(Row), Target);
+        for (const QString &Line : Said)
+            Text += QStringLiteral("\r\n") + Line;
+        ShowInfoBox(Text);
         return false;
     };
-    QString FailedTarget;
-    const int Failed = RenameInTwoSteps(Moves, Renamed, FailedTarget);
-    if (Failed >= 0)
-        return Fail(MoveRows[size_t(Failed)], FailedTarget);
-    return FailRow < 0 || Fail(FailRow, QFileInfo(RowPath(FailRow)).path() + QLatin1Char('/') + NewName(FailRow));
+    const TRenameOutcome Outcome = RenameFilesInTwoSteps(Items);
+    Renamed = Outcome.Renamed;
+    if (!Outcome.Ok)
+        return Fail(Rows[size_t(Outcome.Failed)], Outcome.Target, Outcome.Said);
+    return FailRow < 0 ||
+           Fail(FailRow, QFileInfo(RowPath(FailRow)).path() + QLatin1Char('/') + NewName(FailRow), QStringList());
 }
 
 QStringList TfmBatchRename::WithoutExifItems() const

@@ -164,6 +164,9 @@ bool TBrowseFolderDlg::Execute()
     if (Active)
         Active->activateWindow();
 
+    // Accepted past the chooser's own accept: the dialog's selection stands.
+    if (Chosen && Box.Chosen.isEmpty())
+        Box.Chosen = Box.selectedFiles().value(0);
     if (!Chosen || Box.Chosen.isEmpty())
         return false;
     FFolderName = Box.Chosen;

@@ -4,9 +4,11 @@
 #include <QFile>
 #include <QSaveFile>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <limits>
 #include <new>
 #include <stdexcept>
 #include <sys/file.h>
@@ -440,8 +442,24 @@ void TCustomMemoryStream::SaveToStream(TStream &Stream)
         Stream.WriteBuffer(FMemory, FSize);
 }
 
+namespace {
+
+std::atomic<TWholeFileWriter> WholeFileWriter{nullptr};
+
+} // namespace
+
+void SetWholeFileWriter(TWholeFileWriter Writer) { WholeFileWriter = Writer; }
+
 void TCustomMemoryStream::SaveToFile(const QString &FileName)
 {
+    if (const TWholeFileWriter Writer = WholeFileWriter) {
+        if (FSize > std::numeric_limits<qsizetype>::max())
+            throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(FileName, OsErrorText(EFBIG)));
+        int Error = 0;
+        if (!Writer(FileName, QByteArray::fromRawData(static_cast<const char *>(FMemory), qsizetype(FSize)), Error))
+            throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(FileName, OsErrorText(Error)));
+        return;
+    }
     QSaveFile File(FileName);
     if (!File.open(QIODevice::WriteOnly))
         throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(FileName, File.errorString()));

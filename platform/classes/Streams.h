@@ -1,6 +1,7 @@
 #pragma once
 // Byte streams with the platform's read, write, seek, size and copy semantics.
 #include "platform/rtl/SysUtils.h"
+#include <QByteArray>
 #include <QString>
 #include <cerrno>
 #include <cstdint>
@@ -182,6 +183,7 @@ public:
     void *Memory() const { return FMemory; }
     void SaveToStream(TStream &Stream);
     // Replaces the file through a temporary file, so a failed save keeps the old one.
+    // The temporary file is the journal's where one is linked (SetWholeFileWriter).
     void SaveToFile(const QString &FileName);
 
 protected:
@@ -250,3 +252,10 @@ private:
     size_t FFirst, FMost, FAt = 0, FEnd = 0;
     int64_t FPosition = 0;
 };
+
+// Writes Data whole over FileName through a temporary file the journal of
+// temporary files knows, so that a kill leaves nothing a start does not
+// remove; false with Error (errno) and FileName as it was when it failed. The
+// file layer installs it; without one a memory stream saves through QSaveFile.
+using TWholeFileWriter = bool (*)(const QString &FileName, const QByteArray &Data, int &Error);
+void SetWholeFileWriter(TWholeFileWriter Writer);

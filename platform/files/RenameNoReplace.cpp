@@ -153,53 +153,80 @@ bool RenameNoReplace(const QByteArray &Src, const QByteArray &Dst)
     return RenameOverReservation(Src, Dst, Source);
 }
 
-int RenameInTwoSteps(const std::vector<TTwoStepRename> &Files, int &Renamed, QString &FailedTarget)
+namespace {
+
+bool Present(const QString &Path)
 {
-    Renamed = 0;
-    std::vector<QString> Parked(Files.size());
-    auto PutBack = [&](size_t From) {
-        for (size_t m = From; m < Files.size(); ++m)
-            if (!Parked[m].isEmpty())
-                RenameNoReplace(Parked[m], Files[m].Path);
+    const QFileInfo Info(Path);
+    return Info.exists() || Info.isSymLink();
+}
+
+} // namespace
+
+TRenameOutcome RenameFilesInTwoSteps(const std::vector<TRenameItem> &Items,
+                                     const std::function<void(const char *Step)> &OnStep)
+{
+    TRenameOutcome Outcome;
+    std::vector<QString> Parked(Items.size());
+    const auto Step = [&](const char *Name) {
+        if (OnStep)
+            OnStep(Name);
     };
-    for (size_t m = 0; m < Files.size(); ++m) {
-        const QFileInfo Info(Files[m].Path);
-        for (int k = 0; Parked[m].isEmpty() && k < 1000; ++k) {
-            const QString Name = Info.path() + QStringLiteral("/.%1.%2.renaming").arg(Info.fileName()).arg(k);
-            if (!QFileInfo::exists(Name) && !QFileInfo(Name).isSymLink() && RenameNoReplace(Files[m].Path, Name))
-                Parked[m] = Name;
+    // Item At failed; the files parked from From on, not yet placed, go back
+    // under their names.
+    const auto Fail = [&](size_t From, size_t At, const QString &Target) {
+        for (size_t m = From; m < Items.size(); ++m) {
+            if (Parked[m].isEmpty())
+                continue;
+            QString Said;
+            if (PutAsideBack(Parked[m], Items[m].Path, &Said).isEmpty())
+                Outcome.Said << QStringLiteral("%1 仍在 %2").arg(Items[m].Path, Parked[m]);
+            else if (!Said.isEmpty())
+                Outcome.Said << Said;
         }
-        if (Parked[m].isEmpty()) {
-            PutBack(0);
-            FailedTarget = Files[m].Target;
-            return int(m);
+        Outcome.Ok = false;
+        Outcome.Failed = int(At);
+        Outcome.Target = Target;
+        return Outcome;
+    };
+    for (size_t m = 0; m < Items.size(); ++m) {
+        const QString &Path = Items[m].Path;
+        for (int Try = 0; Parked[m].isEmpty() && Try < 100; ++Try) {
+            const QString Aside = AsideName(Path);
+            if (!NoteAsideFile(Aside, Path))
+                break;
+            Step("noted");
+            if (RenameNoReplace(Path, Aside)) {
+                Parked[m] = Aside;
+                Step("parked");
+            } else {
+                const bool Taken = errno == EEXIST;
+                ForgetTempFile(Aside);
+                if (!Taken)
+                    break;
+            }
         }
+        if (Parked[m].isEmpty())
+            return Fail(0, m, Items[m].NameFor(0));
     }
-    for (size_t m = 0; m < Files.size(); ++m) {
-        const TTwoStepRename &File = Files[m];
-        QString Target = File.Target;
-        for (int k = 1;; ++k) {
-            if (!QFileInfo::exists(Target) && !QFileInfo(Target).isSymLink()) {
+    for (size_t m = 0; m < Items.size(); ++m) {
+        QString Target = Items[m].NameFor(0);
+        for (int Try = 1;; ++Try) {
+            if (!Present(Target)) {
                 if (RenameNoReplace(Parked[m], Target)) {
-                    Renamed += Target != File.Path;
+                    Step("placed");
+                    ForgetTempFile(Parked[m]);
+                    Parked[m].clear();
+                    Outcome.Renamed += Target != Items[m].Path;
                     break;
                 }
-                if (!QFileInfo::exists(Target)) {
-                    PutBack(m);
-                    FailedTarget = Target;
-                    return int(m);
-                }
+                if (errno != EEXIST)
+                    return Fail(m, m, Target);
             }
-            if (k > 1000000 || !File.Numbered) {
-                PutBack(m);
-                FailedTarget = Target;
-                return int(m);
-            }
-            Target = File.Numbered(k);
-            // Numbering came back to the file's own name: it keeps it.
-            if (Target.compare(File.Path, Qt::CaseInsensitive) == 0)
-                Target = File.Path;
+            if (Try > 1000000)
+                return Fail(m, m, Target);
+            Target = Items[m].NameFor(Try);
         }
     }
-    return -1;
+    return Outcome;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Renaming a file without ever replacing another one.
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <vector>
@@ -16,17 +17,26 @@ bool RenameNoReplace(const QString &From, const QString &To);
 bool RenameNoReplace(const QByteArray &From, const QByteArray &To);
 
 // One file of a rename in two steps.
-struct TTwoStepRename {
-    QString Path;   // the file
-    QString Target; // its new path, in the same folder
-    // The K-th numbered name (K from 1) tried while Target is held by a file
-    // outside the list.
-    std::function<QString(int K)> Numbered;
+struct TRenameItem {
+    QString Path;
+    // The full path the file is to take: Try 0 its new name, then numbered
+    // names for a clash with a file outside the list.
+    std::function<QString(int Try)> NameFor;
 };
+
+struct TRenameOutcome {
+    bool Ok = true;
+    int Renamed = 0;
+    int Failed = -1;    // the item that could not be renamed
+    QString Target;     // the name it was to take
+    QStringList Said;   // files kept under another name than their own
+};
+
 // Renames every file so that one may take the name another gives up
 // (0001..0005 renumbered to 0002..0006): each first goes to a hidden name in
-// its folder, then to its target. A failure puts the files not yet placed
-// back. -1 when every file was placed, else the index of the one that failed
-// with the name it was to take in FailedTarget. Renamed counts the files
-// whose name changed.
-int RenameInTwoSteps(const std::vector<TTwoStepRename> &Files, int &Renamed, QString &FailedTarget);
+// its folder, noted in the journal before the rename, then to its new name;
+// nothing is ever renamed over an entry. A failure puts the files not yet
+// placed back, and so does the next start after a kill. OnStep (for tests) is
+// called after each rename.
+TRenameOutcome RenameFilesInTwoSteps(const std::vector<TRenameItem> &Items,
+                                     const std::function<void(const char *Step)> &OnStep = {});

@@ -1367,10 +1367,13 @@ bool TrashEntry(const QString &Path, const QString &OriginalPath, QString *Failu
             ForgetTrashInfo(InfoName);
             return Fail(FileErrorText(Error), true);
         }
+        TransferStep("trash info", InfoName);
         const bool Moved = RenameNoReplace(Path, InTrash);
         Error = errno;
         if (!Moved)
             ::unlink(InfoName.constData());
+        if (Moved)
+            TransferStep("trashed", QFile::encodeName(InTrash));
         ForgetTrashInfo(InfoName);
         if (Moved)
             return true;

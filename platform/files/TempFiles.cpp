@@ -1,6 +1,7 @@
 #include "platform/files/TempFiles.h"
 
 #include "platform/files/RenameNoReplace.h"
+#include "platform/classes/Streams.h"
 #include "platform/files/ShellItems.h"
 #include "platform/rtl/PathAlias.h"
 
@@ -8,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QHash>
 #include <QSet>
 #include <QStandardPaths>
@@ -16,7 +18,9 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <ftw.h>
 #include <mutex>
+#include <vector>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -29,6 +33,7 @@ pid_t JournalPid = 0;       // a forked child writes a journal of its own
 bool JournalBroken = false; // a cut line could not be taken back: nothing more is noted
 int JournalError = 0;       // why the last line was not taken (0: no journal at all)
 QSet<QByteArray> Pending;   // the paths this process's journal still notes
+off_t JournalStart = 0;     // where the notes begin, after the run's line
 
 QString JournalFolder()
 {
@@ -48,6 +53,74 @@ QString PrivateJournalFolder()
 QByteArray Native(const QString &Path)
 {
     return QFile::encodeName(QFileInfo(Path).absoluteFilePath());
+}
+
+QByteArray FirstLineOf(const char *File)
+{
+    QFile In(QString::fromLatin1(File));
+    if (!In.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return In.readLine(256).trimmed();
+}
+
+// This machine, as journals of a home folder shared by several know it.
+QByteArray MachineId()
+{
+    QByteArray Id = FirstLineOf("/etc/machine-id");
+    if (Id.isEmpty()) {
+        char Host[256] = {};
+        if (::gethostname(Host, sizeof Host - 1) == 0)
+            Id = Host;
+    }
+    return Id.isEmpty() ? QByteArray("-") : Id.toPercentEncoding();
+}
+
+QByteArray BootId()
+{
+    const QByteArray Id = FirstLineOf("/proc/sys/kernel/random/boot_id");
+    return Id.isEmpty() ? QByteArray("-") : Id.toPercentEncoding();
+}
+
+// When process Pid started, in clock ticks since boot; "" when it does not run.
+QByteArray StartTimeOf(qint64 Pid)
+{
+    QFile Stat(QStringLiteral("/proc/%1/stat").arg(Pid));
+    if (!Stat.open(QIODevice::ReadOnly))
+        return QByteArray();
+    const QByteArray Text = Stat.readAll();
+    const qsizetype Close = Text.lastIndexOf(')');
+    const QList<QByteArray> Fields = Text.mid(Close + 1).simplified().split(' ');
+    // After the name: state, then field 22 of the line, the start time.
+    return Close < 0 || Fields.size() < 20 ? QByteArray() : Fields[19];
+}
+
+// A journal's first line: which run writes it ("@machine boot pid start").
+QByteArray RunLine()
+{
+    const qint64 Pid = ::getpid();
+    const QByteArray Start = StartTimeOf(Pid);
+    return "@" + MachineId() + ' ' + BootId() + ' ' + QByteArray::number(Pid) + ' ' +
+           (Start.isEmpty() ? QByteArray("-") : Start) + '\n';
+}
+
+// Whether the run a journal's first line names may still run: one of another
+// machine, or of this boot whose process (the same pid, started at the same
+// time) is there. A journal without that line counts by its lock alone.
+bool RunMayLive(const QByteArray &Text)
+{
+    if (!Text.startsWith('@'))
+        return false;
+    const QList<QByteArray> Fields = Text.mid(1, Text.indexOf('\n') - 1).split(' ');
+    if (Fields.size() != 4 || Fields[0] != MachineId())
+        return true;
+    if (Fields[1] != "-" && Fields[1] != BootId())
+        return false;
+    bool Number = false;
+    const qint64 Pid = Fields[2].toLongLong(&Number);
+    if (!Number || Pid <= 0)
+        return false;
+    const QByteArray Start = StartTimeOf(Pid);
+    return !Start.isEmpty() && (Start == Fields[3] || Fields[3] == "-");
 }
 
 // One line per change: an operation character and the percent-encoded path(s).
@@ -93,8 +166,16 @@ bool Append(const QByteArray &Line)
             ::unlink(Name.constData());
             return Done(false);
         }
+        const QByteArray Run = RunLine();
+        if (!WriteAll(Fd, Run)) {
+            JournalError = errno;
+            ::close(Fd);
+            ::unlink(Name.constData());
+            return Done(false);
+        }
         JournalFd = Fd;
         JournalPid = ::getpid();
+        JournalStart = Run.size();
     }
     struct stat Before;
     if (::fstat(JournalFd, &Before) != 0)
@@ -113,8 +194,8 @@ bool Append(const QByteArray &Line)
         else if (!Each.isEmpty())
             Pending.insert(Path);
     }
-    // Nothing left to note: the journal starts empty again, so it stays small.
-    if (Pending.isEmpty() && ::ftruncate(JournalFd, 0) != 0)
+    // Nothing left to note: the journal keeps its run's line only, so it stays small.
+    if (Pending.isEmpty() && ::ftruncate(JournalFd, JournalStart) != 0)
         JournalBroken = true;
     return Done(true);
 }
@@ -243,12 +324,14 @@ bool IsCleanAbsolute(const QByteArray &Path)
 // A noted entry: '+' a file, '*' a folder, '=' a file put aside (Original set),
 // '?' a name reserved by an empty file, '#' a folder a copy made under its own
 // name (what is noted inside it goes with it), '!' a trash entry's information
-// written before its item moved in.
+// written before its item moved in, 'W' a run's work folder (it goes with all
+// it holds).
 // Paths are the bytes the disk holds.
 struct TEntry {
     char Kind = 0;
     QByteArray Path;
     QByteArray Original;
+    QByteArray Placed; // for '=': "dev:ino" of our file that took Original's name
 };
 
 enum class TOutcome { Done, Kept, Dropped };
@@ -334,6 +417,24 @@ bool AsideHeldElsewhere(const QByteArray &Aside, const struct stat &Info)
     return SameBytes(Aside, Original);
 }
 
+// Moves File to a free visible name beside Original: "~" and its name, then
+// "~base (2).ext" and on. Returns that name, or "" (errno set) when none took it.
+QByteArray ShowBeside(const QByteArray &File, const QByteArray &Original)
+{
+    const QByteArray Folder = FolderOf(Original), Name = NameOf(Original);
+    const qsizetype Dot = Name.lastIndexOf('.');
+    const QByteArray Base = Dot > 0 ? Name.left(Dot) : Name, Suffix = Dot > 0 ? Name.mid(Dot) : QByteArray();
+    for (int N = 1; N <= 100; ++N) {
+        const QByteArray Shown = (Folder == "/" ? QByteArray() : Folder) + "/~" +
+                                 (N == 1 ? Name : Base + " (" + QByteArray::number(N) + ')' + Suffix);
+        if (RenameNoReplace(File, Shown))
+            return Shown;
+        if (errno != EEXIST)
+            break;
+    }
+    return QByteArray();
+}
+
 // The old version goes to the trash as the file it was; where the trash does
 // not take it, it is shown beside that file under "~" and its name.
 TOutcome KeepAside(const QByteArray &Aside)
@@ -343,22 +444,64 @@ TOutcome KeepAside(const QByteArray &Aside)
     if (IsTextFileName(Aside) && IsTextFileName(Original) &&
         MoveToTrashAs(QFile::decodeName(Aside), QFile::decodeName(Original)))
         return TOutcome::Done;
-    const QByteArray Folder = FolderOf(Original), Name = NameOf(Original);
-    const qsizetype Dot = Name.lastIndexOf('.');
-    const QByteArray Base = Dot > 0 ? Name.left(Dot) : Name, Suffix = Dot > 0 ? Name.mid(Dot) : QByteArray();
-    for (int N = 1; N <= 100; ++N) {
-        const QByteArray Shown = (Folder == "/" ? QByteArray() : Folder) + "/~" +
-                                 (N == 1 ? Name : Base + " (" + QByteArray::number(N) + ')' + Suffix);
-        if (RenameNoReplace(Aside, Shown))
-            return TOutcome::Done;
-        if (errno != EEXIST)
-            break;
-    }
+    if (!ShowBeside(Aside, Original).isEmpty())
+        return TOutcome::Done;
     return errno == ENOENT ? TOutcome::Dropped : TOutcome::Kept;
 }
 
+int RemoveTreeEntry(const char *Path, const struct stat *Info, int Type, FTW *)
+{
+    // Only the user's own entries; a folder that keeps one stays.
+    if (Info->st_uid != ::geteuid())
+        return 0;
+    if (Type == FTW_DP)
+        ::rmdir(Path);
+    else if (Type != FTW_DNR && Type != FTW_NS)
+        ::unlink(Path);
+    return 0;
+}
+
+// Removes the folder Path and what it holds, on its own file system only,
+// links removed and never followed. True when it is gone.
+bool RemoveTree(const QByteArray &Path)
+{
+    ::nftw(Path.constData(), RemoveTreeEntry, 16, FTW_DEPTH | FTW_PHYS | FTW_MOUNT);
+    struct stat Info;
+    return ::lstat(Path.constData(), &Info) != 0 && errno == ENOENT;
+}
+
+// "dev:ino" of a file, as a put-aside note keeps the file that takes the name.
+QByteArray IdOf(const struct stat &Info)
+{
+    return QByteArray::number(quint64(Info.st_dev)) + ':' + QByteArray::number(quint64(Info.st_ino));
+}
+
+// Puts Aside back under Original without replacing anything there but Placed
+// ("dev:ino" of the file of ours that took the name, or empty). Where another
+// entry holds the name, the aside is shown beside it under a free visible
+// name. Returns where the file now lies, or "" (errno set).
+QByteArray PutBack(const QByteArray &Aside, const QByteArray &Original, const QByteArray &Placed)
+{
+    struct stat There;
+    if (!Placed.isEmpty() && ::lstat(Original.constData(), &There) == 0 && S_ISREG(There.st_mode) &&
+        IdOf(There) == Placed && ::unlink(Original.constData()) != 0 && errno != ENOENT)
+        return QByteArray();
+    if (RenameNoReplace(Aside, Original))
+        return Original;
+    if (errno != EEXIST)
+        return QByteArray();
+    return ShowBeside(Aside, Original);
+}
+
+// Said by a start for a picture put back beside its name.
+QString ShownBesideText(const QByteArray &Original, const QByteArray &Shown)
+{
+    return QStringLiteral("%1 的名称已被占用，原来的文件保存为 %2")
+        .arg(QFile::decodeName(Original), QFile::decodeName(NameOf(Shown)));
+}
+
 // Top: the noted temporary folder Entry lies in, if any.
-TOutcome Handle(const TEntry &Entry, const QByteArray &Top)
+TOutcome Handle(const TEntry &Entry, const QByteArray &Top, QStringList *Said)
 {
     const bool Inside = !Top.isEmpty();
     const char *Path = Entry.Path.constData();
@@ -406,6 +549,10 @@ TOutcome Handle(const TEntry &Entry, const QByteArray &Top)
         if (::rmdir(Path) == 0)
             return TOutcome::Done;
         return errno == ENOTEMPTY || errno == EEXIST || errno == ENOENT ? TOutcome::Dropped : TOutcome::Kept;
+    case 'W':
+        if (!S_ISDIR(Info.st_mode))
+            return TOutcome::Dropped;
+        return RemoveTree(Entry.Path) ? TOutcome::Done : TOutcome::Kept;
     case '?':
         // Still the empty reservation: nothing was renamed over it.
         if (!S_ISREG(Info.st_mode) || Info.st_size != 0)
@@ -413,12 +560,16 @@ TOutcome Handle(const TEntry &Entry, const QByteArray &Top)
         if (::unlink(Path) == 0)
             return TOutcome::Done;
         return errno == ENOENT ? TOutcome::Dropped : TOutcome::Kept;
-    case '=':
+    case '=': {
         if (!IsAsideOf(Entry.Path, Entry.Original) || !(S_ISREG(Info.st_mode) || S_ISLNK(Info.st_mode)))
             return TOutcome::Dropped;
-        if (::rename(Path, Entry.Original.constData()) == 0)
-            return TOutcome::Done;
-        return errno == ENOENT ? TOutcome::Dropped : TOutcome::Kept;
+        const QByteArray At = PutBack(Entry.Path, Entry.Original, Entry.Placed);
+        if (At.isEmpty())
+            return errno == ENOENT ? TOutcome::Dropped : TOutcome::Kept;
+        if (At != Entry.Original && Said)
+            *Said << ShownBesideText(Entry.Original, At);
+        return TOutcome::Done;
+    }
     default:
         return TOutcome::Dropped;
     }
@@ -427,8 +578,11 @@ TOutcome Handle(const TEntry &Entry, const QByteArray &Top)
 QByteArray LineOf(const TEntry &Entry)
 {
     QByteArray Line = Entry.Kind + Entry.Path.toPercentEncoding("/");
-    if (Entry.Kind == '=')
+    if (Entry.Kind == '=') {
         Line += ' ' + Entry.Original.toPercentEncoding("/");
+        if (!Entry.Placed.isEmpty())
+            Line += ' ' + Entry.Placed;
+    }
     return Line + '\n';
 }
 
@@ -445,9 +599,14 @@ QList<TEntry> PendingEntries(const QByteArray &Text)
         const char Kind = Line[0];
         const QList<QByteArray> Fields = Line.mid(1).split(' ');
         TEntry Entry{Kind, QByteArray::fromPercentEncoding(Fields[0]), QByteArray()};
-        if (Kind == '=' && Fields.size() == 2)
+        if (Kind == '=' && (Fields.size() == 2 || Fields.size() == 3)) {
             Entry.Original = QByteArray::fromPercentEncoding(Fields[1]);
-        else if (Fields.size() != 1 || (Kind != '+' && Kind != '*' && Kind != '?' && Kind != '#' && Kind != '!' && Kind != '-'))
+            static const QRegularExpression Id(QStringLiteral("^[0-9]+:[0-9]+$"));
+            if (Fields.size() == 3 && Id.match(QString::fromLatin1(Fields[2])).hasMatch())
+                Entry.Placed = Fields[2];
+        }
+        else if (Fields.size() != 1 || (Kind != '+' && Kind != '*' && Kind != '?' && Kind != '#' && Kind != '!' && Kind != 'W' &&
+                                             Kind != '-'))
             continue;
         if (!IsCleanAbsolute(Entry.Path) || (Kind == '=' && !IsCleanAbsolute(Entry.Original)))
             continue;
@@ -538,7 +697,7 @@ int MakeNotedEntry(const QByteArray &Path, char Mark, mode_t Mode)
         return -1;
     }
     bool Made = false;
-    if (Mark == '*' || Mark == '#') {
+    if (Mark == '*' || Mark == '#' || Mark == 'W') {
         Made = ::mkdir(Path.constData(), Mode) == 0;
     } else if (const int Fd = ::open(Path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, Mode); Fd >= 0) {
         ::close(Fd);
@@ -634,9 +793,13 @@ bool NoteTrashInfo(const QByteArray &Info) { return NoteEntry('!', Info); }
 
 bool ForgetTrashInfo(const QByteArray &Info) { return Append('-' + Info.toPercentEncoding("/") + '\n'); }
 
-bool NoteAsideFile(const QString &Aside, const QString &Original)
+bool NoteAsideFile(const QString &Aside, const QString &Original, const QString &Placed)
 {
-    return Append(LineOf(TEntry{'=', Native(Aside), Native(Original)}));
+    TEntry Entry{'=', Native(Aside), Native(Original), QByteArray()};
+    struct stat Info;
+    if (!Placed.isEmpty() && ::lstat(Native(Placed).constData(), &Info) == 0 && S_ISREG(Info.st_mode))
+        Entry.Placed = IdOf(Info);
+    return Append(LineOf(Entry));
 }
 
 bool NoteAsidesDropped(const QStringList &Asides)
@@ -657,27 +820,53 @@ QString AsideName(const QString &File)
     return Name;
 }
 
-int RemoveLeftTempFiles()
+int MakeNotedWorkFolder(const QString &Path)
+{
+    return MakeNotedEntry(Native(Path), 'W', 0700);
+}
+
+int RemoveLeftTempFiles(QStringList *Said)
 {
     int Removed = 0;
     const QString Folder = JournalFolder();
     // A folder others can write may hold anyone's journals: none is read.
     if (!IsPrivateFolder(Folder))
         return 0;
+    struct TDead {
+        QByteArray Name;
+        int Fd;
+        QList<TEntry> Entries;
+    };
+    std::vector<TDead> Dead;
+    // The names runs that may still live noted: no dead run's note acts on them.
+    QSet<QByteArray> Live;
     for (const QString &Entry : QDir(Folder).entryList({QStringLiteral("*.journal")}, QDir::Files | QDir::System)) {
         const QByteArray Name = QFile::encodeName(Folder + QLatin1Char('/') + Entry);
         const int Fd = ::open(Name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
         if (Fd < 0)
             continue;
-        // A held lock: its process still runs (this one among them).
-        if (!IsOwnJournal(Fd) || ::flock(Fd, LOCK_EX | LOCK_NB) != 0) {
+        if (!IsOwnJournal(Fd)) {
             ::close(Fd);
             continue;
         }
-        QList<TEntry> Entries = PendingEntries(ReadAll(Fd));
+        // A held lock: its process still runs (this one among them).
+        const bool Locked = ::flock(Fd, LOCK_EX | LOCK_NB) != 0;
+        const QByteArray Text = ReadAll(Fd);
+        QList<TEntry> Entries = PendingEntries(Text);
+        if (Locked || RunMayLive(Text)) {
+            for (const TEntry &Each : std::as_const(Entries))
+                Live << Each.Path << Each.Original;
+            ::close(Fd);
+            continue;
+        }
+        Dead.push_back({Name, Fd, std::move(Entries)});
+    }
+    Live.remove(QByteArray());
+    for (TDead &Journal : Dead) {
+        const QList<TEntry> &Entries = Journal.Entries;
         // The temporary folders noted here: what was noted inside one goes with it.
         QSet<QByteArray> Tops;
-        for (const TEntry &Entry : std::as_const(Entries))
+        for (const TEntry &Entry : Entries)
             if ((Entry.Kind == '*' && IsTempName(NameOf(Entry.Path))) || Entry.Kind == '#')
                 Tops.insert(Entry.Path);
         const auto TopOf = [&](const QByteArray &Path) {
@@ -689,19 +878,35 @@ int RemoveLeftTempFiles()
         QByteArray Kept;
         // Inner names first: a folder's files before the folder.
         for (auto It = Entries.crbegin(); It != Entries.crend(); ++It) {
-            switch (Handle(*It, It->Kind == '=' || It->Kind == '?' || It->Kind == '!' ? QByteArray() : TopOf(It->Path))) {
+            if (Live.contains(It->Path) || Live.contains(It->Original)) {
+                Kept.prepend(LineOf(*It));
+                continue;
+            }
+            const QByteArray Top =
+                It->Kind == '=' || It->Kind == '?' || It->Kind == '!' ? QByteArray() : TopOf(It->Path);
+            switch (Handle(*It, Top, Said)) {
             case TOutcome::Done: ++Removed; break;
             case TOutcome::Kept: Kept.prepend(LineOf(*It)); break;
             case TOutcome::Dropped: break;
             }
         }
         if (Kept.isEmpty())
-            ::unlink(Name.constData());
+            ::unlink(Journal.Name.constData());
         else
-            RewriteJournal(Folder, Name, Kept);
-        ::close(Fd);
+            RewriteJournal(Folder, Journal.Name, Kept);
+        ::close(Journal.Fd);
     }
     return Removed;
+}
+
+QString PutAsideBack(const QString &Aside, const QString &Original, QString *Said)
+{
+    const QByteArray At = PutBack(Native(Aside), Native(Original), QByteArray());
+    if (Said)
+        *Said = !At.isEmpty() && At != Native(Original) ? ShownBesideText(Native(Original), At) : QString();
+    if (!At.isEmpty())
+        ForgetTempFile(Aside);
+    return QFile::decodeName(At);
 }
 
 bool ReplaceFileContents(const QString &Target, const QByteArray &Data, int &Error, bool Replace)
@@ -756,3 +961,15 @@ bool ReplaceFileContents(const QString &Target, const QByteArray &Data, int &Err
     ForgetTempFile(TempName);
     return Ok;
 }
+
+namespace {
+
+// Memory streams saved to a file go through the journal too.
+[[maybe_unused]] const bool WriterInstalled = [] {
+    SetWholeFileWriter([](const QString &FileName, const QByteArray &Data, int &Error) {
+        return ReplaceFileContents(FileName, Data, Error);
+    });
+    return true;
+}();
+
+} // namespace

@@ -6,9 +6,9 @@
 // is noted in this process's journal before the file is made, a file under the
 // user's cache folder that the process holds locked for as long as it lives.
 // RemoveLeftTempFiles, called at each program's start and before a batch run,
-// takes the journals of processes that ended (their lock is free) and removes
-// the names still noted there; the journals of running processes are left
-// alone. Thread-safe.
+// takes the journals of processes that ended (their lock is free and the
+// process the journal's first line names is gone) and removes the names still
+// noted there; the journals of running processes are left alone. Thread-safe.
 //
 // The journals lie in a private folder of the user; only journals of the user
 // that no one else can write are read, and only their complete lines. Names
@@ -68,8 +68,15 @@ bool NoteReservation(const QByteArray &Path);
 bool ForgetReservation(const QByteArray &Path);
 // Notes Aside, the user's file Original put aside under the name AsideName
 // gives it, before the rename; forgotten with ForgetTempFile(Aside). A process
-// that ends before it forgets it has the file put back under Original.
-bool NoteAsideFile(const QString &Aside, const QString &Original);
+// that ends before it forgets it has the file put back under Original, never
+// over an entry there: where the name is taken the file is shown beside it
+// under "~" and its name. Placed, when given, is a file of ours about to take
+// Original's name: while the name still holds that very file it gives way.
+bool NoteAsideFile(const QString &Aside, const QString &Original, const QString &Placed = QString());
+// Puts Aside back under Original without replacing anything, or, where the
+// name is taken, under a free visible name beside it (Said then says so);
+// forgets its note. Returns where the file now lies, or "" (errno set) when it stayed.
+QString PutAsideBack(const QString &Aside, const QString &Original, QString *Said = nullptr);
 // Notes in one write that the asides are no longer put back: a process that
 // ends before it removed them has them removed while the name each was made
 // for still holds that file (or its very bytes); an aside that is its file's
@@ -79,9 +86,19 @@ bool NoteAsidesDropped(const QStringList &Asides);
 // A free hidden name beside File for its old version: "." + its name +
 // ".ovix-old", then a number when that is taken.
 QString AsideName(const QString &File);
+// Makes the folder Path, the work folder of this run, noted before it is made:
+// a start after the run ended without removing it (killed) removes it with
+// all it holds, links not followed; ForgetTempFile once the run removed it.
+// 1 made, 0 the name is taken, -1 failed (errno set, ETempJournal when the
+// journal could not note it).
+int MakeNotedWorkFolder(const QString &Path);
 // Removes the temporary files and folders of ended processes and puts their
-// asides back; returns how many went or came back.
-int RemoveLeftTempFiles();
+// asides back; returns how many went or came back. Said gets a line for each
+// file put beside its name because the name was taken. A run counts as ended
+// when its journal's lock is free and the process that wrote it (its pid and
+// start time, in this boot of this machine) is gone; a name that a running
+// process noted is left to it.
+int RemoveLeftTempFiles(QStringList *Said = nullptr);
 
 // Writes every byte of Bytes to Fd, retrying short writes; false with errno set
 // (ENOSPC when the system took nothing) when it could not.

@@ -9,6 +9,8 @@
 #include <QWidget>
 #include <QWindow>
 #include <cstdint>
+#include <cstdlib>
+#include <vector>
 #include <sys/mman.h>
 #include <unistd.h>
 #include <utility>
@@ -88,4 +90,41 @@ bool TBackingStoreWarmer::eventFilter(QObject *Watched, QEvent *Event)
         (Type == QEvent::Resize && Watched->isWindowType()))
         Finish();
     return false;
+}
+
+void WarmStartHeap(size_t Bytes)
+{
+    // Kept for the program's life: the end of the warmed memory.
+    static void *Fence = nullptr;
+    // Pieces below the allocator's threshold for a mapping of their own, so
+    // that they come from the heap, one after the other.
+    constexpr size_t Piece = 96 * 1024;
+    const size_t Count = Bytes / Piece;
+    if (Fence || Count < 2)
+        return;
+    std::vector<void *> Pieces;
+    Pieces.reserve(Count);
+    for (size_t I = 0; I < Count; ++I)
+        if (void *P = std::malloc(Piece))
+            Pieces.push_back(P);
+    if (Pieces.size() < 2) {
+        for (void *P : Pieces)
+            std::free(P);
+        return;
+    }
+    Fence = Pieces.back();
+    Pieces.pop_back();
+    const long PageSize = ::sysconf(_SC_PAGESIZE);
+    const uintptr_t Page = PageSize > 0 ? uintptr_t(PageSize) : 4096;
+    std::thread([Pieces = std::move(Pieces), Page] {
+        for (void *P : Pieces) {
+            const auto Bits = reinterpret_cast<uintptr_t>(P);
+            const uintptr_t First = (Bits + Page - 1) & ~(Page - 1);
+            const uintptr_t Last = (Bits + Piece) & ~(Page - 1);
+            if (Last > First)
+                TouchPages(First, Last, Page);
+        }
+        for (void *P : Pieces)
+            std::free(P);
+    }).detach();
 }

@@ -37,3 +37,10 @@ private:
     QList<QPointer<QObject>> FWatched;
     std::thread FThreads[2];
 };
+
+// The heap the main thread fills while the first window is made: Bytes of it
+// are taken at once, their pages touched on a thread of its own and then
+// given back, so that the main thread's next allocations land on pages
+// already mapped. The last piece stays taken (it keeps the rest from being
+// returned to the system at once). Call early in main, once.
+void WarmStartHeap(size_t Bytes);

@@ -1,12 +1,38 @@
 #include "platform/forms/HeldInput.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QInputEvent>
 #include <QKeyEvent>
+#include <QWheelEvent>
 #include <QWidget>
 #include <QWindow>
+
+#include <utility>
+
+namespace {
+
+// The event a held input hands on at this moment (on the main thread).
+const QEvent *HandedOnNow = nullptr;
+
+// Marks Event as handed on while it is sent.
+class THandingOnMark {
+public:
+    explicit THandingOnMark(const QEvent *Event) : FWas(std::exchange(HandedOnNow, Event)) {}
+    ~THandingOnMark() { HandedOnNow = FWas; }
+
+private:
+    const QEvent *FWas;
+};
+
+} // namespace
+
+bool THeldInput::IsHandedOnNow(const QEvent *Event)
+{
+    return Event && Event == HandedOnNow;
+}
 
 THeldInput::THeldInput(QObject *Parent) : QObject(Parent)
 {
@@ -56,6 +82,8 @@ void THeldInput::HandOnNext()
         return;
     if (FHeld.empty()) {
         Stop();
+        if (const auto Done = std::exchange(OnHandedOn, nullptr))
+            Done();
         return;
     }
     THeld Next = std::move(FHeld.front());
@@ -79,12 +107,58 @@ void THeldInput::HandOnNext()
     }
     if (!Target)
         return;
+    if (Event->type() == QEvent::Wheel) {
+        HandOnWheel(qobject_cast<QWindow *>(Target), static_cast<QWheelEvent *>(Event));
+        return;
+    }
     const QEvent *Was = FHandingOn;
     FHandingOn = Event;
     QPointer<THeldInput> Alive(this);
-    QCoreApplication::sendEvent(Target, Event);
+    {
+        const THandingOnMark Mark(Event);
+        QCoreApplication::sendEvent(Target, Event);
+    }
     if (Alive)
         FHandingOn = Was;
+}
+
+void THeldInput::HandOnWheel(QWindow *Window, const QWheelEvent *Wheel)
+{
+    // Sent to the window, a wheel turn would reach the widget under the
+    // pointer only (a sent wheel event does not go on to the parents): it is
+    // routed here as the window system's is, from that widget up through its
+    // parents until one takes it.
+    QWidget *Root = nullptr;
+    for (QWidget *Top : QApplication::topLevelWidgets())
+        if (Window && Top->windowHandle() == Window)
+            Root = Top;
+    if (!Root || !Root->isVisible())
+        return;
+    // A window behind a dialog gets no turns, as it would not have.
+    if (QWidget *Modal = QApplication::activeModalWidget(); Modal && Modal != Root)
+        return;
+    const QPoint At = Wheel->position().toPoint();
+    QWidget *Widget = Root->childAt(At);
+    if (!Widget)
+        Widget = Root;
+    QPointer<THeldInput> Alive(this);
+    for (QPointer<QWidget> W = Widget; W;) {
+        QWheelEvent Turn(W->mapFrom(Root, QPointF(At)), Wheel->globalPosition(), Wheel->pixelDelta(),
+                         Wheel->angleDelta(), Wheel->buttons(), Wheel->modifiers(), Wheel->phase(),
+                         Wheel->inverted(), Wheel->source(), Wheel->pointingDevice());
+        Turn.setTimestamp(Wheel->timestamp());
+        // Taken unless the widget's handler leaves it.
+        Turn.setAccepted(true);
+        bool Handled = false;
+        {
+            const THandingOnMark Mark(&Turn);
+            Handled = QCoreApplication::sendEvent(W, &Turn);
+        }
+        if (!Alive || !W || (Handled && Turn.isAccepted()) || W->isWindow() ||
+            W->testAttribute(Qt::WA_NoMousePropagation))
+            return;
+        W = W->parentWidget();
+    }
 }
 
 bool THeldInput::IsHandedOn(const QEvent *Event) const

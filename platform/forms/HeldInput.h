@@ -8,9 +8,12 @@
 #include <QObject>
 #include <QPointer>
 #include <deque>
+#include <functional>
 #include <memory>
 
 class QEvent;
+class QWheelEvent;
+class QWindow;
 
 class THeldInput : public QObject {
 public:
@@ -21,6 +24,10 @@ public:
     void Release();
     // Holding, or handing on what was held.
     bool Active() const { return FState != TState::Done; }
+    // Once all that was held has been handed on (not when it is dropped).
+    std::function<void()> OnHandedOn;
+    // Event is held input being handed on now: it comes later than it was made.
+    static bool IsHandedOnNow(const QEvent *Event);
 
 protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override;
@@ -32,6 +39,7 @@ private:
         std::unique_ptr<QEvent> Event;
     };
     void HandOnNext();
+    void HandOnWheel(QWindow *Window, const QWheelEvent *Wheel);
     void ScheduleNext();
     void Stop();
     bool IsHandedOn(const QEvent *Event) const;

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <sys/resource.h>
 
 namespace {
 
@@ -62,8 +64,17 @@ bool StartupTraceOn()
 
 void TraceStartupStep(const char *Step)
 {
-    if (StartupTraceOn())
-        std::fprintf(stderr, "startup %8.1f ms  %s\n", Clock().isValid() ? Clock().nsecsElapsed() / 1e6 : 0.0, Step);
+    if (!StartupTraceOn())
+        return;
+    // Beside the wall time, the calling thread's own processor time and page
+    // faults: on a busy machine they show its work where the wall time does not.
+    timespec Cpu{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &Cpu);
+    rusage Usage{};
+    ::getrusage(RUSAGE_THREAD, &Usage);
+    std::fprintf(stderr, "startup %8.1f ms  %s  (thread cpu %.1f ms, %ld faults)\n",
+                 Clock().isValid() ? Clock().nsecsElapsed() / 1e6 : 0.0, Step, Cpu.tv_sec * 1e3 + Cpu.tv_nsec / 1e6,
+                 Usage.ru_minflt + Usage.ru_majflt);
 }
 
 bool StartupTraceQuits()

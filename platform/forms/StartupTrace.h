@@ -11,7 +11,7 @@ class QWidget;
 // Starts the clock unless it runs already.
 void StartStartupClock();
 bool StartupTraceOn();
-// "startup <ms> ms  <Step>" when the trace is on.
+// "startup <ms> ms  <Step>  (thread cpu <ms> ms, <n> faults)" when the trace is on.
 void TraceStartupStep(const char *Step);
 // OVIX_STARTUP_TRACE=quit.
 bool StartupTraceQuits();

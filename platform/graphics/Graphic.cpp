@@ -3,42 +3,13 @@
 #include "platform/classes/Streams.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/rtl/SysUtils.h"
-#include "platform/files/CommitSaveFile.h"
 #include <QFileInfo>
-#include <QSaveFile>
 #include <algorithm>
 #include <cxxabi.h>
 #include <cstdlib>
 #include <mutex>
 
 namespace {
-
-// Write-only stream over a QSaveFile: the target is replaced on commit only.
-class TSaveFileStream : public TStream {
-public:
-    explicit TSaveFileStream(QSaveFile &F) : FFile(F) {}
-    int64_t Read(void *, int64_t) override { return 0; }
-    int64_t Write(const void *Buffer, int64_t Count) override
-    {
-        const qint64 N = FFile.write(static_cast<const char *>(Buffer), Count);
-        return N < 0 ? 0 : N;
-    }
-    int64_t Seek(int64_t Offset, TSeekOrigin Origin) override
-    {
-        int64_t Target = Offset;
-        if (Origin == TSeekOrigin::soCurrent)
-            Target += FFile.pos();
-        else if (Origin == TSeekOrigin::soEnd)
-            Target += FFile.size();
-        if (Target < 0 || !FFile.seek(Target))
-            return -1;
-        return Target;
-    }
-    int64_t GetSize() override { return FFile.size(); }
-
-private:
-    QSaveFile &FFile;
-};
 
 struct TFormatEntry {
     QString Extension;
@@ -154,13 +125,10 @@ void TGraphic::LoadFromFile(const QString &FileName)
 
 void TGraphic::SaveToFile(const QString &FileName)
 {
-    QSaveFile F(FileName);
-    if (!F.open(QIODevice::WriteOnly))
-        throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(FileName, F.errorString()));
-    TSaveFileStream S(F);
-    SaveToStream(S);  // an exception leaves the target untouched
-    if (!CommitSaveFile(F))
-        throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(FileName, F.errorString()));
+    // Written whole once encoded: an exception leaves the target untouched.
+    TMemoryStream Data;
+    SaveToStream(Data);
+    Data.SaveToFile(FileName);
 }
 
 // ---- TPicture ------------------------------------------------------------------

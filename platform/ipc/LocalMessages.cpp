@@ -9,6 +9,7 @@
 #include <QtEndian>
 
 #include <memory>
+#include <poll.h>
 #include <pwd.h>
 #include <sys/socket.h>
 #include <sys/types.h>
@@ -60,6 +61,15 @@ std::unique_ptr<QLocalSocket> Connect(const QString &ClassName)
     if (!Socket->waitForConnected(LocalMessageConnectTimeoutMs) || !PeerIsSameUser(Socket->socketDescriptor()))
         return nullptr;
     return Socket;
+}
+
+// The sender closed its end: it no longer waits for the answer.
+bool SenderGaveUp(QLocalSocket *Socket)
+{
+    if (Socket->state() != QLocalSocket::ConnectedState)
+        return true;
+    pollfd Poll{int(Socket->socketDescriptor()), POLLRDHUP, 0};
+    return ::poll(&Poll, 1, 0) > 0 && (Poll.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL)) != 0;
 }
 
 } // namespace
@@ -155,6 +165,13 @@ void TLocalMessageServer::ReadFrom(QLocalSocket *Socket)
     if (const qsizetype Nul = Text.indexOf('\0'); Nul >= 0)
         Text.truncate(Nul);
 
+    // A sender that gave up waiting has told its user that nothing was taken:
+    // a text that comes late is not carried out. A posted message waits for
+    // no answer.
+    if (!ParsePostedMessage(Text) && SenderGaveUp(Socket)) {
+        Socket->abort();
+        return;
+    }
     // The handler may run a modal dialog; the socket can go away meanwhile.
     QPointer<QLocalSocket> Guard(Socket);
     const int Answer = OnMessage ? OnMessage(Text) : 0;

@@ -1,6 +1,7 @@
 // Batch rename: names by both schemes, clash numbering, and renaming that
 // never replaces a file.
 #include "batch/ui/uBatchRename.h"
+#include "platform/files/RenameNoReplace.h"
 #include "core/mhQuickIni.h"
 #include "core/uZyBaseLib.h"
 #include "core/uZyGlobal.h"
@@ -12,6 +13,7 @@
 #include "codecs/pixkitio.h"
 #include "core/uZyImageLoad.h"
 #include "platform/files/ShellItems.h"
+#include "tests/common/QuickViewerStart.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -26,6 +28,10 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -250,6 +256,75 @@ TEST_F(Rename, ListedFilesMayTakeEachOthersNames)
         EXPECT_EQ(QDir(Folder.path()).entryList(QDir::Files | QDir::Hidden).size(), 5);
     }
     EXPECT_TRUE(Boxes.isEmpty());
+}
+
+// Renumbering 0001..0003 to 0002..0004, killed at each step: the next start
+// (the quick viewer's, as main() starts it) gives every parked picture its
+// name back, or, where a renamed one took that name, keeps it beside under "~"
+// and its name. No picture is lost, replaced or left hidden.
+TEST_F(Rename, ARenameKilledAtAnyStepLosesNoPicture)
+{
+    const QString Pics = Folder.path() + "/pics", Start = Folder.path() + "/start";
+    const auto Numbered = [&](int N) { return QStringLiteral("%1.jpg").arg(N, 4, 10, QLatin1Char('0')); };
+    bool Ended = false;
+    for (int Kill = 1; Kill < 40 && !Ended; ++Kill) {
+        SCOPED_TRACE(Kill);
+        QDir(Pics).removeRecursively();
+        QDir().mkpath(Pics);
+        std::vector<TRenameItem> Items;
+        for (int N = 1; N <= 3; ++N) {
+            const QString Path = Pics + "/" + Numbered(N), Next = Pics + "/" + Numbered(N + 1);
+            QFile F(Path);
+            ASSERT_TRUE(F.open(QIODevice::WriteOnly) && F.write("picture " + QByteArray::number(N)) == 9);
+            Items.push_back({Path, [Next](int Try) { return Try == 0 ? Next : Next + QString::number(Try); }});
+        }
+        const pid_t Child = ::fork();
+        ASSERT_GE(Child, 0);
+        if (Child == 0) {
+            int Steps = 0;
+            const TRenameOutcome Outcome = RenameFilesInTwoSteps(Items, [&](const char *) {
+                if (++Steps == Kill)
+                    ::raise(SIGKILL);
+            });
+            ::_exit(Outcome.Ok && Outcome.Renamed == 3 ? 0 : 1);
+        }
+        int Status = 0;
+        ASSERT_EQ(::waitpid(Child, &Status, 0), Child);
+        Ended = WIFEXITED(Status);
+        ASSERT_TRUE(Ended ? WEXITSTATUS(Status) == 0 : WTERMSIG(Status) == SIGKILL);
+
+        ASSERT_EQ(StartQuickViewer(Start), 0);
+        const QStringList Left = QDir(Pics).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        ASSERT_EQ(Left.size(), 3) << Left.join(' ').toStdString();
+        for (int N = 1; N <= 3; ++N) {
+            const QByteArray Picture = "picture " + QByteArray::number(N);
+            const auto At = std::find_if(Left.begin(), Left.end(), [&](const QString &Name) {
+                QFile F(Pics + "/" + Name);
+                return F.open(QIODevice::ReadOnly) && F.readAll() == Picture;
+            });
+            ASSERT_NE(At, Left.end()) << N;
+            const QStringList Allowed = Ended ? QStringList{Numbered(N + 1)}
+                                              : QStringList{Numbered(N), Numbered(N + 1), "~" + Numbered(N)};
+            EXPECT_TRUE(Allowed.contains(*At)) << At->toStdString();
+        }
+    }
+    EXPECT_TRUE(Ended);
+    EXPECT_TRUE(Boxes.isEmpty());
+}
+
+// A file that cannot be parked is the one reported, and the files parked
+// before it are back under their own names.
+TEST_F(Rename, AFileThatCannotBeParkedIsTheOneReported)
+{
+    const QString A = File("a.jpg", "a"), Gone = Folder.path() + "/gone.jpg";
+    const std::vector<TRenameItem> Items{{A, [&](int) { return Folder.path() + "/b.jpg"; }},
+                                         {Gone, [&](int) { return Folder.path() + "/c.jpg"; }}};
+    const TRenameOutcome Outcome = RenameFilesInTwoSteps(Items);
+    EXPECT_FALSE(Outcome.Ok);
+    EXPECT_EQ(Outcome.Failed, 1);
+    EXPECT_EQ(Outcome.Target, Folder.path() + "/c.jpg");
+    EXPECT_EQ(Read("a.jpg"), "a");
+    EXPECT_EQ(QDir(Folder.path()).entryList(QDir::Files | QDir::Hidden).filter("jpg"), QStringList{"a.jpg"});
 }
 
 TEST_F(Rename, EmptyTemplateStopsAtTheFirstRow)

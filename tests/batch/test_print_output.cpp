@@ -14,6 +14,8 @@
 #include "tests/common/StandInProgram.h"
 #include "tests/common/ExifToolRun.h"
 #include "tests/common/FileSizeLimit.h"
+#include "tests/common/FuseVolume.h"
+#include "tests/common/QuickViewerStart.h"
 #include "tests/common/ScratchMount.h"
 #include "tests/common/TestFiles.h"
 #include "platform/files/TempFiles.h"
@@ -28,6 +30,10 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <unistd.h>
+#include <csignal>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <sys/wait.h>
 #include <QAction>
 #include <QComboBox>
 #include <QLabel>
@@ -329,6 +335,78 @@ QByteArray TransparentIcon()
             Ico.append(In ? QByteArray("\x00\x00\xFF\xFF", 4) : QByteArray(4, '\0'));
         }
     return Ico + QByteArray(Mask, '\0');
+}
+
+// 冲印导出 onto a camera card (exFAT: no file is made there without a name),
+// killed as each new entry appears: only whole photos and a whole order note
+// are ever in sight, and the next start (the quick viewer's, as main() starts
+// it) leaves nothing else, hidden or not.
+TEST(PhotoLab, AnExportKilledAtAnyEntryLeavesOnlyWholeFiles)
+{
+    QTemporaryDir Dir;
+    TFuseVolume Card(TFuseVolume::ExFat, Dir.filePath(QStringLiteral("card")));
+    if (!Card.Mounted())
+        GTEST_SKIP() << "no card volume: " << Card.SkipReason().toStdString();
+    const QString Out = Card.Path(), A = Dir.filePath(QStringLiteral("a.bmp"));
+    MakeSolidPicture(A, 400, 200, 0, 0, 255);
+    std::vector<TPhotoLabRow> Rows(2);
+    for (TPhotoLabRow &Row : Rows) {
+        Row.FileName = A;
+        Row.Offset = QStringLiteral("0, 0");
+    }
+    const QStringList Made{QStringLiteral("Ovix Readme.txt"), QStringLiteral("冲印照片001.jpg"),
+                           QStringLiteral("冲印照片002.jpg")};
+    const QByteArray Note = QStringLiteral("[请按如下说明冲印照片]\n冲印照片001.jpg=6 * 4 寸, 冲印 1 张\n"
+                                           "冲印照片002.jpg=6 * 4 寸, 冲印 1 张\n")
+                                .toUtf8();
+    const auto Check = [&](bool HiddenToo) {
+        const QDir::Filters Which = QDir::AllEntries | QDir::NoDotAndDotDot | (HiddenToo ? QDir::Hidden : QDir::Filters());
+        for (const QString &Name : QDir(Out).entryList(Which)) {
+            EXPECT_TRUE(Made.contains(Name)) << Name.toStdString();
+            TBitmap Photo;
+            if (Name.endsWith(QStringLiteral(".jpg"))) {
+                EXPECT_TRUE(LoadPictureFile(Photo, Out + "/" + Name, 1) && !Photo.LoadFacts.Incomplete);
+            } else if (Name == Made[0]) {
+                EXPECT_EQ(testfiles::ReadBytes(Out + "/" + Name), Note);
+            }
+        }
+    };
+    bool Ended = false;
+    for (int Kill = 1; Kill < 40 && !Ended; ++Kill) {
+        SCOPED_TRACE(Kill);
+        for (const QString &Name : QDir(Out).entryList(QDir::Files | QDir::Hidden))
+            ASSERT_TRUE(QFile::remove(Out + "/" + Name));
+        const int Watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+        ASSERT_GE(Watch, 0);
+        ASSERT_GE(::inotify_add_watch(Watch, QFile::encodeName(Out).constData(), IN_CREATE | IN_MOVED_TO), 0);
+        const pid_t Child = ::fork();
+        ASSERT_GE(Child, 0);
+        if (Child == 0)
+            ::_exit(ExportLabPhotos(Rows, Out, {}, nullptr) == 2 ? 0 : 1);
+        // The child is killed at the Kill-th entry it makes, or ends first.
+        int Seen = 0, Status = 0;
+        bool Over = false;
+        while (!Over) {
+            pollfd P{Watch, POLLIN, 0};
+            ::poll(&P, 1, 50);
+            alignas(inotify_event) char Buffer[4096];
+            for (ssize_t N = ::read(Watch, Buffer, sizeof Buffer), At = 0; N > 0 && At < N;) {
+                const auto *E = reinterpret_cast<const inotify_event *>(Buffer + At);
+                At += ssize_t(sizeof(inotify_event) + E->len);
+                if (++Seen == Kill)
+                    ::kill(Child, SIGKILL);
+            }
+            Over = ::waitpid(Child, &Status, WNOHANG) == Child;
+        }
+        ::close(Watch);
+        Ended = WIFEXITED(Status);
+        ASSERT_TRUE(Ended ? WEXITSTATUS(Status) == 0 : WTERMSIG(Status) == SIGKILL);
+        Check(false);
+        ASSERT_EQ(StartQuickViewer(Dir.filePath(QStringLiteral("start"))), 0);
+        Check(true);
+    }
+    EXPECT_TRUE(Ended);
+    EXPECT_EQ(QDir(Out).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), Made);
 }
 
 // A transparent ground prints as the picture is shown, over white: an icon as

@@ -2,6 +2,7 @@
 #include "browser/uMainStart.h"
 #include "browser_support.h"
 #include "core/mhQuickIni.h"
+#include "core/uZyBaseLib.h"
 #include "core/uStartPicture.h"
 #include "core/uZyImageLoad.h"
 #include "core/uZyGlobal.h"
@@ -11,6 +12,7 @@
 #include "tests/common/FakeLibrary.h"
 #include "tests/pictures/test_png_support.h"
 #include "platform/files/ShellItems.h"
+#include "platform/files/TempFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -19,9 +21,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <csignal>
 #include <cstring>
 #include <memory>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -197,6 +201,52 @@ TEST(WorkFolder, UniquePerRunAndRemovedByTheLastInstance)
     WriteFile(Dir.path() + "/keep.txt");
     RemoveWorkFolders(Dir.path(), false);
     EXPECT_TRUE(QFile::exists(Dir.path() + "/keep.txt"));
+}
+
+// A run killed with its undo pictures in its work folder: the next start
+// removes that folder, and only what a dead run made and noted.
+TEST(WorkFolder, ADeadRunsFolderGoesAtTheNextStart)
+{
+    QTemporaryDir Dir;
+    WriteFile(Dir.path() + "/outside.bmp");
+    int Pipe[2];
+    ASSERT_EQ(::pipe(Pipe), 0);
+    const pid_t Child = ::fork();
+    ASSERT_GE(Child, 0);
+    if (Child == 0) {
+        const QByteArray Folder = QFile::encodeName(CreateWorkFolder(Dir.path()));
+        QDir().mkpath(QFile::decodeName(Folder) + "/steps");
+        WriteFile(QFile::decodeName(Folder) + "/steps/undo1.bmp");
+        // A link inside leads out: what it leads to is not the run's.
+        ::symlink(QFile::encodeName(Dir.path() + "/outside.bmp").constData(), (Folder + "/link.bmp").constData());
+        if (::write(Pipe[1], Folder.constData(), size_t(Folder.size())) != Folder.size())
+            ::_exit(1);
+        ::raise(SIGKILL);
+    }
+    ::close(Pipe[1]);
+    char Buffer[4096];
+    const ssize_t Got = ::read(Pipe[0], Buffer, sizeof Buffer);
+    ::close(Pipe[0]);
+    int Status = 0;
+    ASSERT_EQ(::waitpid(Child, &Status, 0), Child);
+    ASSERT_GT(Got, 0);
+    const QString Dead = QFile::decodeName(QByteArray(Buffer, int(Got)));
+    ASSERT_TRUE(QFile::exists(Dead + "/steps/undo1.bmp"));
+    // This run's folder, and one in the same place no run noted.
+    const QString Mine = CreateWorkFolder(Dir.path());
+    WriteFile(Mine + "/undo1.bmp");
+    const QString Unnoted = Dir.path() + "/OvixWork/01020304-5";
+    ASSERT_TRUE(QDir().mkpath(Unnoted));
+    WriteFile(Unnoted + "/undo1.bmp");
+
+    RemoveLeftTempFiles();
+    EXPECT_FALSE(QFileInfo::exists(Dead));
+    EXPECT_TRUE(QFile::exists(Dir.path() + "/outside.bmp"));
+    EXPECT_TRUE(QFile::exists(Mine + "/undo1.bmp"));
+    EXPECT_TRUE(QFile::exists(Unnoted + "/undo1.bmp"));
+    // Removed at its own end, this run's folder is no longer noted.
+    RemoveWorkFolders(Mine, true);
+    EXPECT_FALSE(QFileInfo::exists(Mine));
 }
 
 TEST(TrimCache, AtTheLimitCutsToThirtyMegabytesBelow)

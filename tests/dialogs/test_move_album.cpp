@@ -150,6 +150,33 @@ TEST_F(FolderMove, FailedCopyKeepsTheSource)
     EXPECT_EQ(Files(Source), (QStringList{"a.jpg", "b.jpg", "new/c.jpg", "z.jpg"}));
 }
 
+// A replace whose copy fails leaves the user's file as it was, its mode too:
+// the copy takes the name by a rename and needs no write permission on it.
+TEST_F(FolderMove, AFailedReplaceLeavesTheTargetsModeAsItWas)
+{
+    const QString Source = Root + "src/", Target = Root + "dst/";
+    Write(Source + "a.jpg", "new a");
+    Write(Target + "a.jpg", "old a");
+    const QByteArray Old = QFile::encodeName(Target + "a.jpg");
+    ASSERT_EQ(::chmod(Old.constData(), 0444), 0);
+    for (const bool Move : {false, true}) {
+        SCOPED_TRACE(Move);
+        TFolderMover Mover;
+        // The source is gone by the time the copy reads it.
+        Mover.AskOverwrite = [](const QString &From, const QString &) {
+            QFile::remove(From);
+            return 1;
+        };
+        EXPECT_FALSE(Mover.CopyFolderTree(Source, Target, false, Move, false));
+        struct stat Info;
+        ASSERT_EQ(::stat(Old.constData(), &Info), 0);
+        EXPECT_EQ(Info.st_mode & 07777, 0444u);
+        EXPECT_EQ(ReadBytes(Target + "a.jpg"), "old a");
+        EXPECT_EQ(Files(Target), QStringList{"a.jpg"});
+        Write(Source + "a.jpg", "new a");
+    }
+}
+
 // The overwrite prompt: its answers, remembered "all" answers, backups.
 TEST_F(FolderMove, OverwriteAnswers)
 {

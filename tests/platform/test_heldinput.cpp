@@ -1,4 +1,5 @@
 #include "platform/forms/HeldInput.h"
+#include "tests/common/WindowWheel.h"
 
 #include <QAction>
 #include <QApplication>
@@ -11,7 +12,6 @@
 #include <QWindow>
 #include <functional>
 #include <QtTest/QTest>
-#include <QtTest/qtestspontaneevent.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -46,13 +46,9 @@ private:
     }
 };
 
-// A wheel turn as the window system hands it in.
 void Turn(QWindow *Window, int Delta)
 {
-    QWheelEvent Wheel(QPointF(5, 5), Window->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, Delta), Qt::NoButton,
-                      Qt::NoModifier, Qt::NoScrollPhase, false);
-    QSpontaneKeyEvent::setSpontaneous(&Wheel);
-    QCoreApplication::instance()->notify(Window, &Wheel);
+    TurnWheel(Window, QPointF(5, 5), Delta);
 }
 
 // Until the held input has been handed on.
@@ -112,6 +108,21 @@ TEST_F(THeldFixture, KeysDragsWheelTurnsAndClosesWaitAndComeOnceInTheirOrder)
     Window.Seen.clear();
     QTest::keyClick(Handle, Qt::Key_B);
     EXPECT_EQ(Window.Seen.join(", ").toStdString(), "press B, release B");
+}
+
+// A turn over a child that leaves the wheel to its parents (a picture in a
+// scrolled box) reaches the one that takes it, as a live turn does.
+TEST_F(THeldFixture, AWheelTurnOverAChildGoesUpToTheWidgetThatTakesIt)
+{
+    QWidget Child(&Window);
+    Child.setGeometry(0, 0, 60, 40);
+    Child.show();
+    THeldInput Held;
+    Turn(Handle, -120);
+    Turn(Handle, 120);
+    EXPECT_TRUE(Window.Seen.isEmpty());
+    HandOn(Held);
+    EXPECT_EQ(Window.Seen.join(", ").toStdString(), "wheel -120, wheel 120");
 }
 
 // A shortcut is looked up when its key is handed on: a command that the keys

@@ -9,7 +9,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -117,6 +119,38 @@ TEST_F(LocalMessages, SenderGivesUpOnAReceiverThatNeverAnswers)
     // No receiver at all is another matter.
     EXPECT_EQ(SendLocalMessage("OvixTestNone", "/a/b.jpg", 300, &Unanswered), std::nullopt);
     EXPECT_FALSE(Unanswered);
+}
+
+// A receiver too busy to answer in time: the sender that gave up (and said
+// so) has its text dropped when the receiver gets to it; one that still waits
+// has it carried out and answered.
+TEST_F(LocalMessages, ATextWhoseSenderGaveUpIsNotCarriedOutLate)
+{
+    TLocalMessageServer Server;
+    QList<QByteArray> Got;
+    Server.OnMessage = [&](const QByteArray &Text) {
+        Got << Text;
+        return 1;
+    };
+    ASSERT_TRUE(Server.Listen("OvixTestBusy"));
+    bool Unanswered = false;
+    std::optional<int> Answer = 5;
+    // The receiver's loop does not run while this sender waits.
+    std::thread([&] { Answer = SendLocalMessage("OvixTestBusy", "/late.jpg", 300, &Unanswered); }).join();
+    EXPECT_EQ(Answer, std::nullopt);
+    EXPECT_TRUE(Unanswered);
+
+    std::atomic<bool> Done = false;
+    std::thread Waiting([&] {
+        Answer = SendLocalMessage("OvixTestBusy", "/waits.jpg", -1);
+        Done = true;
+    });
+    const QDeadlineTimer Bound(20000);
+    while (!Done && !Bound.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    Waiting.join();
+    EXPECT_EQ(Answer, 1);
+    EXPECT_EQ(Got, QList<QByteArray>{"/waits.jpg"});
 }
 
 // A peer of another user is refused even when the socket file is reachable.

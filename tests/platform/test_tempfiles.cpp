@@ -224,12 +224,16 @@ TEST_F(TempJournal, AsidesComeBack)
     if (Child == 0) {
         QString Aside;
         for (const QString &Name : {File, Done}) {
-            Aside = AsideName(Name);
-            NoteAsideFile(Aside, Name);
-            QFile::rename(Name, Aside);
-            QFile Copy(Name);
+            // The new version is written first, then takes the name.
+            const QString Part = Name + ".part";
+            QFile Copy(Part);
             if (!Copy.open(QIODevice::WriteOnly) || Copy.write("new") != 3)
                 ::_exit(1);
+            Copy.close();
+            Aside = AsideName(Name);
+            NoteAsideFile(Aside, Name, Part);
+            QFile::rename(Name, Aside);
+            QFile::rename(Part, Name);
         }
         ForgetTempFile(Aside);
         ::_exit(0);
@@ -243,6 +247,139 @@ TEST_F(TempJournal, AsidesComeBack)
     EXPECT_FALSE(QFileInfo::exists(Home + "/收藏夹/.a.lnk.ovix-old"));
     EXPECT_EQ(ReadBytes(Done), "new");
     EXPECT_EQ(ReadBytes(Home + "/收藏夹/.b.lnk.ovix-old"), "old b");
+}
+
+// A file put back never replaces an entry made under its name meanwhile: only
+// the very file noted to take the name gives way. Otherwise the file is shown
+// beside the entry under "~" and its name (a number where that is taken), and
+// the start says so.
+TEST_F(TempJournal, APutBackNeverReplacesAnEntry)
+{
+    const QString Pics = Home + "/pics";
+    const QString Mine = Pics + "/a.jpg", Ours = Pics + "/b.jpg", Free = Pics + "/c.jpg";
+    Write(Pics + "/.a.jpg.ovix-old", "old a");
+    Write(Mine, "the user's a");
+    Write(Pics + "/~a.jpg", "the user's ~a");
+    Write(Pics + "/.b.jpg.ovix-old", "old b");
+    Write(Ours, "our copy of b");
+    Write(Pics + "/.c.jpg.ovix-old1", "old c");
+    struct stat Copy;
+    ASSERT_EQ(::stat(QFile::encodeName(Ours).constData(), &Copy), 0);
+    const QByteArray Placed = QByteArray::number(quint64(Copy.st_dev)) + ':' + QByteArray::number(quint64(Copy.st_ino));
+    const auto AsideLine = [](const QString &Aside, const QString &Original, const QByteArray &Id) {
+        return '=' + QFile::encodeName(Aside).toPercentEncoding("/") + ' ' +
+               QFile::encodeName(Original).toPercentEncoding("/") + (Id.isEmpty() ? QByteArray() : ' ' + Id) + '\n';
+    };
+    // The user's a.jpg is not the file noted for it (b's copy is).
+    Plant(AsideLine(Pics + "/.a.jpg.ovix-old", Mine, Placed) + AsideLine(Pics + "/.b.jpg.ovix-old", Ours, Placed) +
+          AsideLine(Pics + "/.c.jpg.ovix-old1", Free, QByteArray()));
+    QStringList Said;
+    EXPECT_EQ(RemoveLeftTempFiles(&Said), 3);
+    EXPECT_EQ(ReadBytes(Mine), "the user's a");
+    EXPECT_EQ(ReadBytes(Pics + "/~a.jpg"), "the user's ~a");
+    EXPECT_EQ(ReadBytes(Pics + "/~a (2).jpg"), "old a");
+    EXPECT_EQ(ReadBytes(Ours), "old b");
+    EXPECT_EQ(ReadBytes(Free), "old c");
+    EXPECT_EQ(QDir(Pics).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              (QStringList{"a.jpg", "b.jpg", "c.jpg", "~a (2).jpg", "~a.jpg"}));
+    EXPECT_EQ(Said, QStringList{Mine + " 的名称已被占用，原来的文件保存为 ~a (2).jpg"});
+    EXPECT_EQ(LeftJournals(), QStringList());
+}
+
+namespace {
+
+QByteArray FirstLine(const char *File)
+{
+    QFile In(File);
+    return In.open(QIODevice::ReadOnly) ? In.readLine().trimmed() : QByteArray();
+}
+
+QByteArray StartTime(pid_t Pid)
+{
+    const QByteArray Stat = ReadBytes(QStringLiteral("/proc/%1/stat").arg(Pid));
+    return Stat.mid(Stat.lastIndexOf(')') + 2).split(' ').value(19);
+}
+
+// A journal's first line: the machine, boot, pid and start time of its run.
+QByteArray RunLine(const QByteArray &Machine, const QByteArray &Boot, pid_t Pid, const QByteArray &Start)
+{
+    return '@' + Machine + ' ' + Boot + ' ' + QByteArray::number(Pid) + ' ' + Start + '\n';
+}
+
+} // namespace
+
+// A journal whose lock is free is acted on only once its run is over: the
+// process it names (pid and start time, this boot, this machine) is gone. A
+// live process of another session (its own runtime folder, the same home), a
+// run of another machine sharing the home, and a name that a running process
+// noted are left alone.
+TEST_F(TempJournal, OnlyTheNotesOfEndedRunsAreActedOn)
+{
+    QByteArray Machine = FirstLine("/etc/machine-id");
+    if (Machine.isEmpty()) {
+        char Host[256] = {};
+        ::gethostname(Host, sizeof Host - 1);
+        Machine = Host;
+    }
+    Machine = Machine.toPercentEncoding();
+    const QByteArray Boot = FirstLine("/proc/sys/kernel/random/boot_id").toPercentEncoding();
+    ASSERT_FALSE(Boot.isEmpty());
+    // Another session's viewer: alive until its pipe closes.
+    int Pipe[2];
+    ASSERT_EQ(::pipe(Pipe), 0);
+    const pid_t Other = ::fork();
+    ASSERT_GE(Other, 0);
+    if (Other == 0) {
+        ::close(Pipe[1]);
+        char C;
+        while (::read(Pipe[0], &C, 1) < 0 && errno == EINTR) {
+        }
+        ::_exit(0);
+    }
+    ::close(Pipe[0]);
+    const QByteArray Started = StartTime(Other);
+    ASSERT_FALSE(Started.isEmpty());
+    const struct {
+        const char *Run;
+        QByteArray Line;
+        bool Acted;
+    } Cases[] = {
+        {"a live process of another session", RunLine(Machine, Boot, Other, Started), false},
+        {"another machine", RunLine("another-machine", Boot, Other, Started), false},
+        {"an earlier boot", RunLine(Machine, "an-earlier-boot", Other, Started), true},
+        {"an ended process whose pid runs again", RunLine(Machine, Boot, Other, Started + "1"), true},
+        {"a journal of an earlier release", QByteArray(), true},
+    };
+    const QString Pics = Home + "/pics";
+    QStringList Temps;
+    for (int I = 0; I < int(std::size(Cases)); ++I) {
+        const QString Temp = Pics + QStringLiteral("/.p%1.ovixtmp-Ab12Cd34.jpg").arg(I);
+        Write(Temp, "part");
+        Plant(Cases[I].Line + NoteLine('+', Temp), QStringLiteral("%1-run.journal").arg(90000 + I));
+        Temps << Temp;
+    }
+    // A name this running process noted, which an ended run noted too.
+    const QString Held = Pics + "/.held.ovixtmp-Ab12Cd34.jpg";
+    Write(Held, "being written");
+    ASSERT_TRUE(NoteTempFile(Held));
+    Plant(NoteLine('+', Held), "99999-ended.journal");
+
+    RemoveLeftTempFiles();
+    for (int I = 0; I < int(std::size(Cases)); ++I)
+        EXPECT_EQ(QFileInfo::exists(Temps[I]), !Cases[I].Acted) << Cases[I].Run;
+    EXPECT_EQ(ReadBytes(Held), "being written");
+
+    // Once the viewer and this process's note are gone, the next start acts.
+    ::close(Pipe[1]);
+    int Status = 0;
+    ASSERT_EQ(::waitpid(Other, &Status, 0), Other);
+    ASSERT_TRUE(ForgetTempFile(Held));
+    RemoveLeftTempFiles();
+    EXPECT_FALSE(QFileInfo::exists(Temps[0]));
+    EXPECT_FALSE(QFileInfo::exists(Held));
+    EXPECT_TRUE(QFileInfo::exists(Temps[1]));
+    EXPECT_EQ(LeftJournals(), QStringList{"90001-run.journal"});
+    QFile::remove(Journals + "/90001-run.journal");
 }
 
 // A process killed after its save took the picture's name and before the old
@@ -375,7 +512,8 @@ TEST_F(TempJournal, NamesAreBytesNeverTheirLookAlikes)
     const QByteArray AlikeTemp = Pics + '.' + Alike + ".ovixtmp-Ab12Cd34.jpg";
     const QByteArray Original = Pics + Latin + ".lnk", Aside = Pics + '.' + Latin + ".lnk.ovix-old";
     const QByteArray AlikeOriginal = Pics + Alike + ".lnk", AlikeAside = Pics + '.' + Alike + ".lnk.ovix-old";
-    for (const QByteArray &File : {Temp, AlikeTemp, Original, Aside, AlikeOriginal, AlikeAside})
+    // The original's name is free: its old version comes back under it.
+    for (const QByteArray &File : {Temp, AlikeTemp, Aside, AlikeOriginal, AlikeAside})
         ASSERT_TRUE(MakeRaw(File, File.mid(Pics.size())));
     Plant('+' + Temp.toPercentEncoding("/") + "\n=" + Aside.toPercentEncoding("/") + ' ' +
           Original.toPercentEncoding("/") + '\n');

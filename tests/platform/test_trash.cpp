@@ -1,6 +1,7 @@
 // The desktop's trash: an entry is taken whole (item and information) or not
 // at all, and its path is recorded escaped as the trash's readers decode it.
 #include "platform/files/ShellItems.h"
+#include "platform/files/TempFiles.h"
 #include "tests/common/FileSizeLimit.h"
 #include "tests/common/ScratchMount.h"
 
@@ -11,7 +12,9 @@
 #include <QUrl>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace platform_test_trash {
@@ -131,6 +134,40 @@ TEST_F(Trash, AnEntryNotTakenWholeStaysWhereItWas)
 // to the trash at the top of that file system, recorded relative to it: the
 // user's ".Trash-<uid>", or the shared sticky ".Trash" with a folder per user.
 // No trash is made in the linked folder.
+// A delete killed once the entry's information is written, before its item
+// moves in, and once it has: the next start removes information whose item
+// never arrived and keeps a whole entry. The picture is in one place, whole.
+TEST_F(Trash, ADeleteKilledAtEachStepLeavesTheEntryWholeOrNone)
+{
+    for (const char *Step : {"trash info", "trashed"}) {
+        SCOPED_TRACE(Step);
+        Make("p.jpg", "picture bytes");
+        const pid_t Child = ::fork();
+        ASSERT_GE(Child, 0);
+        if (Child == 0) {
+            SetTransferStep([Step](const char *At, const QByteArray &) {
+                if (qstrcmp(At, Step) == 0)
+                    ::raise(SIGKILL);
+            });
+            MoveToTrash(D + "p.jpg");
+            ::_exit(0);
+        }
+        int Status = 0;
+        ASSERT_EQ(::waitpid(Child, &Status, 0), Child);
+        EXPECT_TRUE(WIFSIGNALED(Status));
+        RemoveLeftTempFiles();
+        if (qstrcmp(Step, "trash info") == 0) {
+            EXPECT_EQ(Read(D + "p.jpg"), "picture bytes");
+            EXPECT_TRUE(Entries("files").isEmpty());
+            EXPECT_TRUE(Entries("info").isEmpty()) << Entries("info").join(' ').toStdString();
+        } else {
+            EXPECT_FALSE(QFileInfo::exists(D + "p.jpg"));
+            EXPECT_EQ(Read(D + "data/Trash/files/p.jpg"), "picture bytes");
+            EXPECT_EQ(Entries("info"), QStringList{"p.jpg.trashinfo"});
+        }
+    }
+}
+
 TEST_F(Trash, AFolderThroughALinkUsesTheTrashOfItsOwnDisk)
 {
     TScratchMount Disk(D + "disk", "size=4m");

@@ -8,6 +8,7 @@
 #include "core/uZyWideLib.h"
 #include "core/ui/uZyMsgBox.h"
 #include "platform/classes/Registry.h"
+#include "platform/ipc/LocalMessages.h"
 #include "platform/desktop/Wallpaper.h"
 #include "platform/forms/TForm.h"
 #include "quickview/ImageCC.h"
@@ -932,3 +933,33 @@ TEST_F(QViewCommands, Keys)
     });
 }
 
+
+// `OvixQView missing.jpg` beside a running viewer: the running one stays the
+// only viewer and is handed nothing; the start only says why.
+TEST(QViewStart, ANameThatCannotOpenOpensNoSecondViewer)
+{
+    QTemporaryDir Dir, Runtime;
+    const QByteArray OldRuntime = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(Runtime.path()));
+    SetFolderText(FolderData.ProgramFolder, WideToAnsiPath(Dir.path() + "/"));
+    const QString Missing = Dir.path() + "/missing.jpg";
+    const TQViewStart Gone = QViewStartRequest({Missing}, QFile::encodeName(Missing));
+    EXPECT_TRUE(Gone.File.isEmpty());
+    EXPECT_EQ(Gone.Refused, QStringLiteral("无法打开：") + Missing + QStringLiteral("\r\n文件不存在。"));
+    // Alone, the viewer opens empty and says why.
+    EXPECT_EQ(HandOverToRunningViewer(Gone), TQViewHandOver::OwnWindow);
+
+    TLocalMessageServer Running;
+    QList<QByteArray> Got;
+    Running.OnMessage = [&Got](const QByteArray &Text) {
+        Got << Text;
+        return 1;
+    };
+    ASSERT_TRUE(Running.Listen(ViewWindowClass));
+    EXPECT_EQ(HandOverToRunningViewer(Gone), TQViewHandOver::SayWhy);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(Got.isEmpty());
+    Running.Close();
+    FolderData.ProgramFolder[0] = 0;
+    qputenv("XDG_RUNTIME_DIR", OldRuntime);
+}

@@ -108,7 +108,16 @@ TEST_F(ViewBrowse, AMovieSaysThatItCannotPlay)
         ASSERT_TRUE(Movie.open(QIODevice::WriteOnly));
         Movie.write("FWS");
     }
+    // The frame is made with the first movie, over the picture and under the
+    // arrows and the note.
+    EXPECT_FALSE(View.FrameFlash1);
     ASSERT_TRUE(Open(D + "clip.swf"));
+    ASSERT_TRUE(View.FrameFlash1);
+    const QObjectList &Stack = View.ScrollBoxView->children();
+    EXPECT_GT(Stack.indexOf(View.FrameFlash1), Stack.indexOf(View.ImageCC1));
+    const QWidget *const Above[] = {View.ImageLeft, View.ImageRight, View.ImagePlayer, View.LblNote};
+    for (const QWidget *Over : Above)
+        EXPECT_LT(Stack.indexOf(View.FrameFlash1), Stack.indexOf(Over)) << Over->objectName().toStdString();
     EXPECT_TRUE(View.FrameFlash1->isVisible());
     EXPECT_FALSE(View.ImageCC1->isVisible());
     EXPECT_EQ(View.FrameFlash1->LabelNoPlayer->text(), QStringLiteral("clip.swf\n\n没有Flash播放器，无法播放此动画"));

@@ -133,8 +133,9 @@ void OvixStart::ShowEditedPicture(int Result)
     ShowSmallPicture();
     if (HasFailure())
         return;
+    // A pixel the picture does not hold, so the edit is a change.
     TBitmap &Shown = View->Image1->Picture().Bitmap();
-    Shown.Canvas().Brush.Color = clBlack;
+    Shown.Canvas().Brush.Color = clWhite;
     Shown.Canvas().FillRect(QRect(0, 0, 1, 1));
     PushUndoStep(View->UndoList, Shown, 0);
     ASSERT_TRUE(MyViewContent.Modified);

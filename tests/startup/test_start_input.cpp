@@ -8,7 +8,9 @@
 #include "core/uZyImageSave.h"
 #include "core/ui/uZyMsgBox.h"
 #include "core/ui/MyZyImage.h"
+#include "online/ui/uTravel.h"
 #include "tests/common/FakeLibrary.h"
+#include "tests/common/WindowWheel.h"
 #include "viewer/uView.h"
 
 #include <QDialog>
@@ -16,6 +18,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QTimer>
+#include <QToolButton>
 #include <QWindow>
 #include <QtTest/QTest>
 
@@ -40,6 +44,9 @@ struct TInputCase {
     // Checks what came of it.
     std::function<void(StartInput &Test)> Check;
 };
+
+// The input is typed while the start holds it.
+bool Held = true;
 
 void Press(TfmView &View, Qt::Key Key, Qt::KeyboardModifiers Modifiers = Qt::NoModifier)
 {
@@ -112,6 +119,7 @@ protected:
             Offered << (Shown ? QSize(Shown->Width(), Shown->Height()) : QSize());
             return int(spCancel);
         };
+        Held = Moment() != TMoment::AfterTheStart;
         Case().Type(*View);
     }
 };
@@ -176,6 +184,26 @@ const std::vector<TInputCase> StartInput::Cases = {
      [](StartInput &T) {
          EXPECT_TRUE(QTest::qWaitFor([&T] { return T.View->HasSelection; }));
          ASSERT_TRUE(T.View->Selection);
+     }},
+    // Three turns down over the picture each show the next picture. Held
+    // back by the start they count by the user's own turns (25 ms apart);
+    // sent to a started window here at once, they are stamped as coming after
+    // each other's loads.
+    {"ThreeWheelTurns",
+     [](TfmView &View) {
+         ::WheelAct = 0;
+         ::DblAct = 0;
+         const QPoint Over = View.Image1->mapTo(&View, View.Image1->rect().center());
+         const ulong Gap = Held ? 25 : 1000;
+         for (ulong At : {100000ul, 100000 + Gap, 100000 + 2 * Gap})
+             TurnWheel(View.windowHandle(), QPointF(Over), -120, At);
+     },
+     false, 2,
+     [](StartInput &) {
+         EXPECT_TRUE(QTest::qWaitFor([] { return QFileInfo(MyViewContent.ViewInfo.FileName).fileName() == "d.bmp"; }))
+             << MyViewContent.ViewInfo.FileName.toStdString();
+         ::WheelAct = 2;
+         ::DblAct = 3;
      }},
 };
 
@@ -261,6 +289,115 @@ TEST_P(SecondStart, TheRunningOvixTakesThePicture)
 
 INSTANTIATE_TEST_SUITE_P(Moments, SecondStart, ::testing::Range(0, 3),
                          [](const auto &Info) { return std::string(OtherStartNames[Info.param]); });
+
+// Another start hands its picture over while the keys typed on the first
+// picture still wait: they act on the pictures they were typed on, and the
+// handed-over picture shows after them.
+class HandOverWhileInputIsHeld : public OvixStart {
+protected:
+    QString Pics;
+    void BeforeServices() override
+    {
+        Pics = Dir.path() + "/pics";
+        ASSERT_TRUE(QDir().mkpath(Pics));
+        for (const char *Name : {"a.bmp", "b.bmp", "c.bmp"}) {
+            TBitmap Picture;
+            Picture.SetPixelFormat(pf24bit);
+            Picture.SetSize(40, 30);
+            ASSERT_TRUE(SavePictureFile(Picture, Pics + "/" + Name, 0, QString(), 5, 0, 0));
+        }
+        StartPicture = Pics + "/a.bmp";
+        MainWindowLater = true;
+        // The save-over question is answered yes.
+        FakeLibraryAnswer(1);
+    }
+};
+
+TEST_F(HandOverWhileInputIsHeld, TheKeysActOnThePictureTheyWereTypedOn)
+{
+    const TWindowSend Running = [this](const QByteArray &Text) { return std::optional<int>(Quick.Answer(Text)); };
+    View->activateWindow();
+    // Next picture, turn it, save it over its file, back to the first.
+    Press(*View, Qt::Key_Right);
+    Press(*View, Qt::Key_At, Qt::ShiftModifier);
+    Press(*View, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    Press(*View, Qt::Key_Left);
+    EXPECT_TRUE(HandOverToRunningInstance(Pics + "/c.bmp", 1, {Running}));
+    ASSERT_TRUE(Main);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !Quick.HoldsInput(); }));
+    EXPECT_TRUE(QTest::qWaitFor([] { return QFileInfo(MyViewContent.ViewInfo.FileName).fileName() == "c.bmp"; }))
+        << MyViewContent.ViewInfo.FileName.toStdString();
+    EXPECT_EQ(QImage(Pics + "/b.bmp").size(), QSize(30, 40));
+    EXPECT_EQ(QImage(Pics + "/c.bmp").size(), QSize(40, 30));
+    EXPECT_EQ(QImage(Pics + "/a.bmp").size(), QSize(40, 30));
+}
+
+// A picture handed over while the album page window stands in front of the
+// browser: once that window is left, the picture shows, and back in the
+// browser the list previews and opens its pictures as before.
+class HandOverBesideTheAlbumWindow : public OvixStart {
+protected:
+    QString Pics;
+    void BeforeServices() override
+    {
+        Pics = Dir.path() + "/pics";
+        ASSERT_TRUE(QDir().mkpath(Pics));
+        for (const char *Name : {"a.bmp", "b.bmp", "c.bmp"}) {
+            TBitmap Picture;
+            Picture.SetPixelFormat(pf24bit);
+            Picture.SetSize(40, 30);
+            ASSERT_TRUE(SavePictureFile(Picture, Pics + "/" + Name, 0, QString(), 5, 0, 0));
+        }
+        FakeLibraryAnswer(2);
+    }
+    // The list shows Pics with Name selected and previewed.
+    void Preview(const QString &Name)
+    {
+        Main->PageFolder->setCurrentIndex(0);
+        ASSERT_TRUE(Main->MyFileLB->BrowseTo(Pics));
+        Main->MyFileLB->ClearSelection();
+        TExplorerNode *Found = nullptr;
+        for (int I = 0; I < Main->MyFileLB->RootChildCount(); ++I)
+            if (TExplorerNode *N = Main->MyFileLB->GetChildByIndex(I); N->NS.NameInFolder == Name)
+                Found = N;
+        ASSERT_NE(Found, nullptr) << Name.toStdString();
+        Main->MyFileLB->SetSelected(Found, true);
+        Main->MyFileLB->SetFocusedNode(Found);
+        Main->MyFileLBChange(Main->MyFileLB, Found);
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !Main->FrameImageView1->FileName.isEmpty(); }));
+    }
+    static QString Shown() { return QFileInfo(MyViewContent.ViewInfo.FileName).fileName(); }
+};
+
+TEST_F(HandOverBesideTheAlbumWindow, TheBrowserPreviewsAndOpensAfterIt)
+{
+    Main->show();
+    Preview("a.bmp");
+    const TWindowSend Running = [this](const QByteArray &Text) { return std::optional<int>(Main->WMMailbox(Text)); };
+    bool HandedOver = false;
+    // In the album window's own loop: another start hands over c.bmp, then
+    // the window is left with its "退出".
+    QTimer::singleShot(0, Main.get(), [&] {
+        HandedOver = HandOverToRunningInstance(Pics + "/c.bmp", 1, {Running});
+        QTimer::singleShot(50, Main.get(), [] {
+            if (fmTravel)
+                fmTravel->BtnReturn->click();
+        });
+    });
+    Main->ShowAlbumWindow(QStringLiteral("about:blank"), Main.get());
+    EXPECT_TRUE(HandedOver);
+    EXPECT_TRUE(QTest::qWaitFor([] { return ViewWindowShown() && Shown() == "c.bmp"; })) << Shown().toStdString();
+    // The view window stands in front; the browser waits behind it.
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !Main->isVisible(); }));
+    // Back to the browser: its preview, and a double click opens the picture.
+    View->tBtnReturnBrowModeClick(nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return Main->isVisible() && !ViewWindowShown(); }));
+    Preview("b.bmp");
+    Boxes.clear();
+    Main->FileLBDblClick();
+    EXPECT_TRUE(QTest::qWaitFor([] { return ViewWindowShown() && Shown() == "b.bmp"; })) << Shown().toStdString();
+    EXPECT_TRUE(Boxes.isEmpty()) << Boxes.join(" | ").toStdString();
+}
 
 // A start or a hand-over that cannot show its file says why.
 class SilentStart : public OvixStart {

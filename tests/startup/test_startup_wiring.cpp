@@ -79,6 +79,7 @@
 #include <QClipboard>
 #include <QMimeData>
 #include <QLabel>
+#include <QLayout>
 #include <QRadioButton>
 #include <QImage>
 #include "platform/forms/TimerPool.h"
@@ -1965,6 +1966,7 @@ protected:
         Picture.SetPixelFormat(pf24bit);
         Picture.SetSize(40, 30);
         ASSERT_TRUE(SavePictureFile(Picture, StartPicture, 0, QString(), 5, 0, 0));
+        ASSERT_TRUE(SavePictureFile(Picture, Dir.path() + "/pics/b.bmp", 0, QString(), 5, 0, 0));
         MainWindowLater = true;
         // The "影楼效果" page on its third tab.
         OvixConfig.NavIndex = 4;
@@ -1989,10 +1991,19 @@ TEST_F(StartPages, HiddenPagesAreMadeAfterTheFirstFrame)
     EXPECT_EQ(View->RzPageControl[4]->currentIndex(), 2);
     for (const QString &Name : Hidden)
         EXPECT_EQ(View->findChild<QWidget *>(Name), nullptr) << qPrintable(Name);
+    EXPECT_EQ(View->NotebookProperty->findChild<QLabel *>("PageTitle"), nullptr);
 
     ASSERT_TRUE(QTest::qWaitFor([this] { return View->RzPageControl[1] != nullptr; }));
     for (const QString &Name : Hidden)
         EXPECT_NE(View->findChild<QWidget *>(Name), nullptr) << qPrintable(Name);
+    // The EXIF and filter pages' titles stand first on them, once each.
+    for (int Page : {0, 6}) {
+        QWidget *PageWidget = View->NotebookProperty->widget(Page);
+        const QList<QLabel *> Titles = PageWidget->findChildren<QLabel *>("PageTitle", Qt::FindDirectChildrenOnly);
+        ASSERT_EQ(Titles.size(), 1) << Page;
+        EXPECT_EQ(PageWidget->layout()->itemAt(0)->widget(), Titles[0]) << Page;
+        EXPECT_EQ(Titles[0]->text(), PageWidget->objectName());
+    }
     EXPECT_EQ(View->RzPageControl[4]->currentIndex(), 2);
     EXPECT_EQ(BrowseOptions.EffIndex4, 2);
     // The hidden pages' tabs wear the panel's colour too.
@@ -2000,11 +2011,42 @@ TEST_F(StartPages, HiddenPagesAreMadeAfterTheFirstFrame)
               View->RzPageControl[4]->palette().color(QPalette::Window));
 }
 
+// Full screen's key catcher, made the first time full screen is entered after
+// the start: the keys it takes step through the folder.
+TEST_F(StartPages, FullScreenKeysStepAfterTheStart)
+{
+    Quick.Finish();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !Quick.HoldsInput(); }));
+    View->activateWindow();
+    QTest::keyClick(View->windowHandle(), Qt::Key_F, Qt::ControlModifier);
+    ASSERT_TRUE(MyViewContent.FullScreen);
+    ASSERT_TRUE(View->ListBoxKeyDown);
+    EXPECT_TRUE(View->ListBoxKeyDown->isVisible());
+    QTest::keyClick(View->ListBoxKeyDown, Qt::Key_Right);
+    EXPECT_TRUE(QTest::qWaitFor([] { return QFileInfo(MyViewContent.ViewInfo.FileName).fileName() == "b.bmp"; }))
+        << MyViewContent.ViewInfo.FileName.toStdString();
+    View->LeaveFullScreen();
+    EXPECT_FALSE(View->ListBoxKeyDown->isVisible());
+    // Again: the same catcher.
+    QListWidget *Catcher = View->ListBoxKeyDown;
+    View->MenuFullScreenClick();
+    EXPECT_EQ(View->ListBoxKeyDown, Catcher);
+    QTest::keyClick(View->ListBoxKeyDown, Qt::Key_Left);
+    EXPECT_TRUE(QTest::qWaitFor([] { return QFileInfo(MyViewContent.ViewInfo.FileName).fileName() == "a.bmp"; }));
+    View->LeaveFullScreen();
+}
+
 TEST_F(StartPages, PagesReachedBeforeTheFirstFrameAreMadeThen)
 {
     ASSERT_EQ(View->findChild<QWidget *>("GridExif"), nullptr);
     View->bsBtn[0]->click();
     EXPECT_NE(View->findChild<QWidget *>("GridExif"), nullptr);
+    // The page's title above its table.
+    QLayout *Exif = View->NotebookProperty->widget(0)->layout();
+    ASSERT_GE(Exif->count(), 2);
+    ASSERT_TRUE(Exif->itemAt(0)->widget());
+    EXPECT_EQ(Exif->itemAt(0)->widget()->objectName(), "PageTitle");
+    EXPECT_EQ(Exif->itemAt(1)->widget(), View->GridExif);
     EXPECT_TRUE(View->GridExif->toPlainText().contains("a.bmp"));
     EXPECT_EQ(View->findChild<QWidget *>("tvPSFilter"), nullptr);
     // A quick list's tool command presses a button of a hidden page.

@@ -17,7 +17,7 @@ clean() {
   unit viewer/uView.cpp '// std::rename(a, b) in a comment' 'const char *T = "QFile::remove(x)";' \
     'void V() { Image.copy(R); List.remove(0); Mover.Rename(A); LoadPictureFrame(B, F, I, C, 1); }' \
     'void W() { QBuffer Buf(&B); Buf.open(QIODevice::WriteOnly); QPixmap P(":/arrow.png"); QImage I(W, H, F); }' \
-    'void X() { QFile In(Name); In.open(QIODevice::ReadOnly); SaveOverWith(T, R, Write); RenameInTwoSteps(M, N, F); }'
+    'void X() { QFile In(Name); In.open(QIODevice::ReadOnly); SaveOverWith(T, R, Write); RenameFilesInTwoSteps(M); }'
   unit platform/files/uRoad.cpp 'void R() { RenameNoReplace(A, B); QSaveFile S(N); ::chmod(P, 0644); }'
 }
 
