@@ -10,6 +10,8 @@
 #include "core/uZyGlobal.h"
 #include "core/uZyWindowFolder.h"
 #include "core/ui/uZyMsgBox.h"
+#include "platform/files/FileErrors.h"
+#include "platform/files/TempFiles.h"
 #include "platform/forms/TimerPool.h"
 
 #include <QCheckBox>
@@ -212,13 +214,14 @@ void TfmMain::MenuCreateFileListClick()
     Head.ExportTime = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
 
     // UTF-8 with LF line ends, as text programs here read it.
-    QFile Out(FileName);
+    // Only a list written whole takes the old one's place.
     const QByteArray Text = (BuildFileListLines(Head, Entries).join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
-    if (!Out.open(QIODevice::WriteOnly | QIODevice::Truncate) || Out.write(Text) != Text.size() || !Out.flush()) {
-        ShowInfoBox(QStringLiteral("无法写入图片列表文件：") + FileName);
+    int Error = 0;
+    if (!ReplaceFileContents(FileName, Text, Error)) {
+        ShowInfoBox(QStringLiteral("无法写入图片列表文件：") + FileName +
+                    (Error ? QStringLiteral("（") + FileErrorText(Error) + QStringLiteral("）") : QString()));
         return;
     }
-    Out.close();
     // A failure of the text program is told by the hand-over, with the file's place.
     OpenWithDesktop(FileName);
 }

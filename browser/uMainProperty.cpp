@@ -13,6 +13,7 @@
 #include "core/ui/MyZyImage.h"
 #include "core/ui/uZyDllLib.h"
 #include "core/ui/uZyMsgBox.h"
+#include "platform/files/ShellItems.h"
 #include "platform/graphics/Bitmap.h"
 #include "processing/effects/uEffFilterLevels.h"
 #include "platform/forms/Named.h"
@@ -138,13 +139,7 @@ void TfmMain::CreatePanelControls()
     connect(ImageViewHist, &QToolButton::clicked, this, [this] { NCloseHistogramClick(); });
     // Without the view window: the write bits follow "只读"; hidden files are
     // named with a leading dot, so "隐藏" changes nothing here.
-    SetFileAttributes = [](const QString &FileName, bool ReadOnly, bool) {
-        QFile File(FileName);
-        if (!File.exists())
-            return;
-        const QFileDevice::Permissions Write = QFileDevice::WriteOwner | QFileDevice::WriteUser;
-        File.setPermissions(ReadOnly ? File.permissions() & ~Write : File.permissions() | Write);
-    };
+    SetFileAttributes = [](const QString &FileName, bool ReadOnly, bool) { SetFileReadOnly(FileName, ReadOnly); };
 }
 
 void TfmMain::MenuPropertyClick()

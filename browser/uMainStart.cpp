@@ -208,20 +208,6 @@ QString TakeStartWorkFolder()
     return std::exchange(StartWorkFolder, QString());
 }
 
-void RemoveWorkFolders(const QString &WorkFolder, bool OtherInstanceRuns)
-{
-    const QString Marker = QStringLiteral("/OvixWork/");
-    const qsizetype At = WorkFolder.indexOf(Marker);
-    if (WorkFolder.isEmpty() || At < 0)
-        return;
-    if (OtherInstanceRuns)
-        DeleteFolderTree(WideAddTrailingBackslash(WorkFolder));
-    else
-        ClearFolder(WorkFolder.left(At + Marker.size()));
-    if (!QFileInfo::exists(WorkFolder))
-        ForgetTempFile(WorkFolder);
-}
-
 void TrimCacheFolder(const QString &Folder, int LimitMB)
 {
     const QString Path = WideAddTrailingBackslash(Folder);

@@ -59,9 +59,6 @@ QString StoredCacheFolder();
 void MakeStartWorkFolder();
 // The folder MakeStartWorkFolder made and no one took yet; empty when none.
 QString TakeStartWorkFolder();
-// At the end: with another instance running only this run's work folder goes, else
-// the whole "OvixWork" folder is emptied (and kept). Nothing for a path outside it.
-void RemoveWorkFolders(const QString &WorkFolder, bool OtherInstanceRuns);
 
 // Deletes files under Folder until the cache is 30 MB below LimitMB, when its size in
 // whole MB has reached LimitMB. Errors are ignored.

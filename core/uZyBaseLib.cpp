@@ -822,6 +822,20 @@ bool ClearFolder(const QString &Folder, QString *Why)
     return Ok;
 }
 
+void RemoveWorkFolders(const QString &WorkFolder, bool OtherInstanceRuns)
+{
+    const QString Marker = QStringLiteral("/OvixWork/");
+    const qsizetype At = WorkFolder.indexOf(Marker);
+    if (WorkFolder.isEmpty() || At < 0)
+        return;
+    if (OtherInstanceRuns)
+        DeleteFolderTree(WideAddTrailingBackslash(WorkFolder));
+    else
+        ClearFolder(WorkFolder.left(At + Marker.size()));
+    if (!QFileInfo::exists(WorkFolder))
+        ForgetTempFile(WorkFolder);
+}
+
 bool DeleteFolderTree(const QString &Folder, QString *Why)
 {
     if (!IsWalkableFolder(Folder))

@@ -147,6 +147,10 @@ bool DeleteFolderTree(const QString &Folder, QString *Why = nullptr);
 // As DeleteFolderTree but keeps Folder (and checks nothing first); a missing or
 // unreadable folder gives true.
 bool ClearFolder(const QString &Folder, QString *Why = nullptr);
+// At the end of a run: with another instance running only this run's work folder
+// goes, else the whole "OvixWork" folder is emptied (and kept); the folder's note
+// in the journal is dropped once it is gone. Nothing for a path outside it.
+void RemoveWorkFolders(const QString &WorkFolder, bool OtherInstanceRuns);
 // Deletes files (sub-folders are entered, never removed) in the order the file system
 // lists them, subtracting each file's size from Count, until Count falls below zero.
 // True when every deletion succeeded.

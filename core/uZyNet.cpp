@@ -174,6 +174,7 @@ TZyNet::TAnswer TZyNet::Request(const AnsiString &Url, bool Post, const QByteArr
     Answer.Ok = Result.Ok && Result.Status >= 100 && Result.Status < 300;
     FUnreached = Result.Status <= 0 && !Result.Ok && !Result.Aborted;
     FUnreachedWhy = FUnreached ? Result.Error : QString();
+    FTimedOut = Result.TimedOut;
     FStatus = Result.Status;
     if (Answer.Ok)
         FFailure.clear();

@@ -62,6 +62,8 @@ public:
     // component named, else the transfer's own words).
     bool LastUnreached() const { return FUnreached; }
     QString LastUnreachedWhy() const { return FUnreachedWhy; }
+    // After an exchange: the server did not connect or sent nothing within the time-outs.
+    bool LastTimedOut() const { return FTimedOut; }
     // After an exchange: its HTTP status (0 when no answer came), and the words
     // for the user of why it gave nothing (empty after a whole answer).
     long LastStatus() const { return FStatus; }
@@ -88,7 +90,7 @@ private:
     QByteArray FAcceptEncoding;
     int FTimeoutMs = 0, FTotalMs = 0;
     std::atomic<bool> FClose{false};
-    bool FUnreached = false;
+    bool FUnreached = false, FTimedOut = false;
     QString FUnreachedWhy;
     long FStatus = 0;
     QString FFailure;

@@ -208,18 +208,3 @@ bool DeleteFolderWithFiles(const QString &Folder, bool ShowErrors)
     return QDir().rmdir(Path);
 }
 
-bool BackupExistingFile(const QString &FileName, QString *BackupName)
-{
-    const int Slash = FileName.lastIndexOf(QLatin1Char('/'));
-    const int Dot = FileName.lastIndexOf(QLatin1Char('.'));
-    const bool HasExt = Dot > Slash;
-    const QString Base = HasExt ? FileName.left(Dot) : FileName;
-    const QString Ext = HasExt ? FileName.mid(Dot) : QString();
-    const QString Stem = Base + QStringLiteral("_备份");
-    QString Name = Stem + Ext;
-    for (int N = 1; QFileInfo::exists(Name); ++N)
-        Name = Stem + QString::number(N) + Ext;
-    if (BackupName)
-        *BackupName = Name;
-    return QFile::rename(FileName, Name);
-}

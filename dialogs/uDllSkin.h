@@ -64,9 +64,6 @@ bool TextHasAnyChar(const AnsiString &Text, const AnsiString &Chars);
 // Deletes Folder (ending in '/') with everything in it; stops at the first entry
 // it cannot delete (named with ShowErrors) and answers false.
 bool DeleteFolderWithFiles(const QString &Folder, bool ShowErrors);
-// Renames the file to "<name>_备份<ext>", or "_备份1", "_备份2", ... when taken;
-// BackupName (when given) receives the new name.
-bool BackupExistingFile(const QString &FileName, QString *BackupName = nullptr);
 // The library's own file path.
 QString GetOwnModuleFileName();
 // Tests linking the library's units into their own program: the path to take

@@ -2,6 +2,7 @@
 
 #include "core/uZyGlobal.h"
 #include "core/uZyImage.h"
+#include "core/uZyImageLoad.h"
 #include "core/uZyImageSave.h"
 #include "core/uZyWideLib.h"
 #include "core/ui/uZyMsgBox.h"
@@ -12,7 +13,6 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QMimeData>
 #include <QScreen>
 #include <QUrl>
@@ -65,8 +65,8 @@ void CopyPictureToQQ(TGraphic &Picture)
 
 bool CopyFileToQQ(const QString &FileName)
 {
-    QImageReader Reader(FileName);
-    const QImage Image = Reader.read();
+    TBitmap Picture;
+    const QImage Image = LoadPictureFile(Picture, FileName, 1) ? Picture.ToQImage() : QImage();
     if (Image.isNull()) {
         ShowInfoBox(QStringLiteral("复制失败，请联系Ovix客服 ！"));
         return false;

@@ -12,7 +12,6 @@
 #include "core/uZyWideLib.h"
 #include "core/ui/uZyBrowseFolder.h"
 #include "core/ui/uZyMsgBox.h"
-#include "platform/files/RenameNoReplace.h"
 #include "platform/files/SaveOver.h"
 #include "platform/files/ShellItems.h"
 #include "platform/files/TempFiles.h"
@@ -67,54 +66,6 @@ void ShowSaveFailure(const QString &Title, const QString &Reason, const QString 
 {
     ShowInfoBox(Reason.isEmpty() ? Title + QStringLiteral("！") + QStringLiteral("\r\n\r\n出错文件：") + Target
                                  : Title + QStringLiteral("：") + Reason + QStringLiteral("\r\n\r\n出错文件：") + Target);
-}
-
-// A second name for File beside it holding the same bytes: a hard link where
-// the file system has them, else a copy. The name is hidden and noted in the
-// temporary-file journal before it is made, so a start removes it when this
-// process ends before it was dealt with. Empty when it cannot be made.
-QString KeepOriginalBeside(const QString &File)
-{
-    for (int Try = 0; Try < 10; ++Try) {
-        const QString Keep = AsideName(File);
-        if (!NoteAsidesDropped({Keep}))
-            return QString();
-        if (::link(QFile::encodeName(File).constData(), QFile::encodeName(Keep).constData()) == 0)
-            return Keep;
-        const int Error = errno;
-        // A copy keeps the original's times and mode.
-        if (Error != EEXIST && CopyEntryBytes(QFile::encodeName(File), QFile::encodeName(Keep), false) &&
-            QFileInfo(Keep).size() == QFileInfo(File).size())
-            return Keep;
-        if (Error != EEXIST)
-            QFile::remove(Keep);
-        ForgetTempFile(Keep);
-        if (Error != EEXIST)
-            return QString();
-    }
-    return QString();
-}
-
-// The kept original when the trash does not take it: under the visible name
-// "~" and its name beside the picture, no longer noted for removal; its path.
-QString ShowKeptOriginal(const QString &Keep, const QString &File)
-{
-    const QFileInfo Info(File);
-    QString Shown = Keep;
-    for (int Try = 0; Try < 100; ++Try) {
-        const QString Name =
-            Info.absolutePath() + QLatin1Char('/') + FreeNameIn(Info.absolutePath(), QStringLiteral("~") + Info.fileName());
-        if (RenameNoReplace(Keep, Name)) {
-            Shown = Name;
-            break;
-        }
-        if (errno != EEXIST)
-            break;
-    }
-    // Still hidden: the next start shows it or trashes it.
-    if (Shown != Keep)
-        ForgetTempFile(Keep);
-    return Shown;
 }
 
 bool IsWritableType(int Code) { return (Code >= 1 && Code <= 7) || Code == 9 || Code == 24 || Code == 25 || Code == 26; }
@@ -382,31 +333,21 @@ int TfmView::SaveQuestion()
         // picture ("~" and its name), and the message says so: it is never
         // removed. A save that replaced nothing drops the second name.
         const QString Real = Info.isSymLink() ? Info.canonicalFilePath() : Info.absoluteFilePath();
-        // The second name changes the file's change time, not the file: the
-        // stamp the save checks takes that in.
-        const TFileStamp Before = TFileStamp::Of(Real);
-        const QString Old = KeepOriginalBeside(Real);
-        if (Old.isEmpty() &&
-            ConfirmOkCancel(QStringLiteral("无法为原图做备份，请确定是否直接覆盖保存？")) != QMessageBox::Ok)
+        TTrashedOriginal Fate;
+        Saved = SaveOverOriginalToTrash(
+            Real, Read,
+            [] {
+                return ConfirmOkCancel(QStringLiteral("无法为原图做备份，请确定是否直接覆盖保存？")) == QMessageBox::Ok;
+            },
+            [&](const TFileStamp &Linked) { return WritePicture(Shown, Shown, &Linked); }, Fate);
+        if (Fate.Declined)
             return 2;
-        const TFileStamp Linked = Old.isEmpty() ? Read : TFileStamp::AfterOwnChange(Read, Before, Real);
-        Saved = WritePicture(Shown, Shown, &Linked);
-        if (!Old.isEmpty()) {
-            QString Why;
-            if (!Saved) {
-                const TFileStamp Kept = TFileStamp::Of(Real);
-                QFile::remove(Old);
-                ForgetTempFile(Old);
-                if (FLoadedStamp == Read)
-                    FLoadedStamp = TFileStamp::AfterOwnChange(Linked, Kept, Real);
-            } else if (MoveToTrashAs(Old, Real, &Why)) {
-                ForgetTempFile(Old);
-            } else {
-                ShowInfoBox(QStringLiteral("原图未能放入回收站") +
-                            (Why.isEmpty() ? QString() : QStringLiteral("（") + Why + QStringLiteral("）")) +
-                            QStringLiteral("，已保留为：\r\n") + ShowKeptOriginal(Old, Real));
-            }
-        }
+        if (!Saved && !Fate.AfterFailure.Empty() && FLoadedStamp == Read)
+            FLoadedStamp = Fate.AfterFailure;
+        if (Saved && !Fate.Trashed && !Fate.KeptAs.isEmpty())
+            ShowInfoBox(QStringLiteral("原图未能放入回收站") +
+                        (Fate.Why.isEmpty() ? QString() : QStringLiteral("（") + Fate.Why + QStringLiteral("）")) +
+                        QStringLiteral("，已保留为：\r\n") + Fate.KeptAs);
     }
     if (!Saved) {
         // The window stays with the edit; the message says why.

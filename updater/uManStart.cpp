@@ -77,15 +77,13 @@ TManRun StartOvixMan(const QStringList &Args, const QString &ProgramFolder, std:
             ShowStopBox(ServiceNotConfiguredText(TOnlineService::osUpdate));
             break;
         }
+        // The window shows at once with the read under way; what the server
+        // said, or that it did not answer, follows.
         auto *Update = new TfmUpdate(ProgramFolder);
         Run.Update = Update;
-        Update->FormCreate();
-        if (!Update->ShowUpdateState()) {
-            delete Update;
-            break;
-        }
         EndLoopWith(Update, Run, [Update] { return Update->OwnNewCopy(); });
         Update->show();
+        Update->StartCheck();
         Run.RunLoop = true;
         break;
     }

@@ -38,9 +38,11 @@
 #include <QVBoxLayout>
 
 #include <chrono>
+#include <optional>
 #include <cmath>
 
 const QString AutoUpdateWindowClass = QStringLiteral("Ovix AutoUpdate");
+int UpdateTextWaitMs = 10000;
 
 namespace {
 
@@ -114,6 +116,25 @@ QString KeepFile(const QString &File, const QString &Folder)
         return QFile::copy(File, Target) ? Target : QString();
     }
     return {};
+}
+
+// The configuration page: newest version, list name and page mode (above 2 as 2).
+struct TConfigPage {
+    QString Newest, ListName;
+    int Mode = 1;
+};
+
+std::optional<TConfigPage> ParseConfigPage(const QString &Page)
+{
+    const QStringList Lines = Page.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
+    if (Page.isEmpty() || Lines.size() < 2)
+        return std::nullopt;
+    TConfigPage Config;
+    Config.Newest = Lines[0].trimmed();
+    Config.ListName = Lines[1].trimmed();
+    const int Mode = Lines.size() > 2 ? StrToIntDef(Lines[2].trimmed(), 1) : 1;
+    Config.Mode = Mode > 2 ? 2 : Mode;
+    return Config;
 }
 
 } // namespace
@@ -289,7 +310,14 @@ TfmUpdate::TfmUpdate(const QString &ProgramFolder, THooks Hooks)
     FNet->SetTimeouts(30000);
     if (!FHooks.GetText)
         FHooks.GetText = [this](const QString &Url) {
-            return IsUpdateAddressAllowed(Url) ? QByteArray::fromStdString(FNet->GetText(WideToAnsi(Url))) : QByteArray();
+            if (!IsUpdateAddressAllowed(Url))
+                return QByteArray();
+            // A text is small: a server that does not answer is said soon.
+            FNet->SetTimeouts(TextWaitMs);
+            const QByteArray Text = QByteArray::fromStdString(FNet->GetText(WideToAnsi(Url)));
+            FTextTimedOut = FNet->LastTimedOut();
+            FNet->SetTimeouts(30000);
+            return Text;
         };
     if (!FHooks.Download)
         FHooks.Download = [this](const QString &Url, const QString &File, const QString &Referer) {
@@ -344,6 +372,87 @@ QString TfmUpdate::UpdateFolderUrl() const
     return FSettings.Host + QStringLiteral("/Ovix/update/");
 }
 
+QString TfmUpdate::ConfigPageUrl() const
+{
+    return UpdateFolderUrl() + QStringLiteral("cnfg.htm");
+}
+
+QString TfmUpdate::ListUrl(const QString &Name, int Mode) const
+{
+    return QStringLiteral("%1%2?ver=%3&t=%4").arg(UpdateFolderUrl(), Name, CurrentVersion).arg(Mode);
+}
+
+QByteArray TfmUpdate::FetchText(const QString &Url)
+{
+    const auto Fetched = FFetched.constFind(Url);
+    return Fetched != FFetched.cend() ? *Fetched : FHooks.GetText(Url);
+}
+
+void TfmUpdate::SetReading(bool Reading)
+{
+    PB_Cur->setRange(0, Reading ? 0 : 100);
+    if (Reading)
+        SetStatus(QStringLiteral("正在读取更新信息（%1）...").arg(FSettings.Host), true);
+}
+
+void TfmUpdate::ReadInBackground(std::function<void(bool Done)> Then)
+{
+    FFetched.clear();
+    FStopped = false;
+    SetReading(true);
+    const QString ConfigUrl = ConfigPageUrl();
+    auto Fetched = std::make_shared<QHash<QString, QByteArray>>();
+    RunOnWorker(
+        [this, ConfigUrl, Fetched] {
+            auto Read = [this, Fetched](const QString &Url) {
+                const QByteArray Text = FHooks.GetText(Url);
+                Fetched->insert(Url, Text);
+                return Text;
+            };
+            if (HostRefused())
+                return true;
+            const std::optional<TConfigPage> Page = ParseConfigPage(AnsiToWide(Read(ConfigUrl).toStdString()));
+            if (FStopped.load())
+                return false;
+            // The list is read at the start for the address and site pages.
+            if (!Page || (Page->Mode != 1 && Page->Mode != 2) || Page->ListName.isEmpty() || Page->Newest.isEmpty())
+                return true;
+            const QString Url = ListUrl(Page->ListName, Page->Mode);
+            if (!Read(Url).isEmpty() && !FStopped.load())
+                Read(SignatureAddress(Url));
+            return !FStopped.load();
+        },
+        [this, Fetched, Then](bool Done) {
+            SetReading(false);
+            FFetched = *Fetched;
+            Then(Done && !FStopped.load());
+            FFetched.clear();
+        });
+}
+
+void TfmUpdate::StartCheck()
+{
+    FChecking = true;
+    CurrentVersion = AnsiToWide(GetFileVersionText(WideToAnsiPath(FProgramFolder + QStringLiteral("Ovix"))));
+    lblCurVer->setText(CurrentVersion);
+    btnUpdate->setEnabled(false);
+    BtnStop->setText(QStringLiteral("取消"));
+    BtnStop->setEnabled(true);
+    ReadInBackground([this](bool Done) {
+        FChecking = false;
+        BtnStop->setText(QStringLiteral("停止(&T)"));
+        BtnStop->setEnabled(false);
+        btnUpdate->setEnabled(true);
+        if (!Done) {
+            close();
+            return;
+        }
+        FormCreate();
+        if (!ShowUpdateState())
+            close();
+    });
+}
+
 void TfmUpdate::SetStatus(const QString &Text, bool ShowProgress)
 {
     lblStatus->setText(Text);
@@ -378,7 +487,11 @@ void TfmUpdate::FormCreate()
         FServerUnreached = !HostRefused() && FConfigPageEmpty;
         ShowStopBox(HostRefused()        ? RefusedHostText()
                     : !Missing.isEmpty() ? Missing
-                    : FServerUnreached   ? QStringLiteral("读取更新信息失败：无法从更新服务器 %1 读取更新信息，"
+                    : FServerUnreached && FTextTimedOut.load()
+                        ? QStringLiteral("读取更新信息失败：更新服务器 %1 没有响应（等待了 %2 秒），请检查网络连接后重试！")
+                              .arg(FSettings.Host)
+                              .arg((TextWaitMs + 999) / 1000)
+                    : FServerUnreached ? QStringLiteral("读取更新信息失败：无法从更新服务器 %1 读取更新信息，"
                                                           "请检查网络连接后重试！")
                                              .arg(FSettings.Host)
                                          : QStringLiteral("读取更新信息失败！"));
@@ -407,16 +520,15 @@ int TfmUpdate::ReadUpdateConfig()
 {
     if (FSettings.Host.isEmpty() || HostRefused())
         return 1;
-    const QString Page = AnsiToWide(FHooks.GetText(FSettings.Host + QStringLiteral("/Ovix/update/cnfg.htm")).toStdString());
-    const QStringList Lines = Page.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
+    const QString Page = AnsiToWide(FetchText(ConfigPageUrl()).toStdString());
     FConfigPageEmpty = Page.isEmpty();
-    if (Page.isEmpty() || Lines.size() < 2)
+    const std::optional<TConfigPage> Config = ParseConfigPage(Page);
+    if (!Config)
         return 1;
-    NewestVersion = Lines[0].trimmed();
+    NewestVersion = Config->Newest;
     LblNewVer->setText(NewestVersion);
-    Info.ListName = Lines[1].trimmed();
-    int Mode = Lines.size() > 2 ? StrToIntDef(Lines[2].trimmed(), 1) : 1;
-    Info.Mode = Mode > 2 ? 2 : Mode;
+    Info.ListName = Config->ListName;
+    Info.Mode = Config->Mode;
     return 0;
 }
 
@@ -424,7 +536,7 @@ bool TfmUpdate::VerifyList(const QString &Url, const QByteArray &Text)
 {
     if (Text.isEmpty())
         return false;
-    if (!VerifyUpdateSignature(Text, FHooks.GetText(SignatureAddress(Url)), FSettings.PublicKey))
+    if (!VerifyUpdateSignature(Text, FetchText(SignatureAddress(Url)), FSettings.PublicKey))
         return false;
     // Every module must stay in the program or work folder and carry its hash.
     // The Windows and System folders do not exist here; those modules are named.
@@ -485,10 +597,8 @@ int TfmUpdate::ReadUpdateList()
     }
     if (NewestVersion.isEmpty())
         return 1;
-    const QString Url = QStringLiteral("%1%2?ver=%3&t=%4")
-                            .arg(UpdateFolderUrl(), Info.ListName, CurrentVersion)
-                            .arg(Info.Mode);
-    const QByteArray Text = FHooks.GetText(Url);
+    const QString Url = ListUrl(Info.ListName, Info.Mode);
+    const QByteArray Text = FetchText(Url);
     Info.List.clear();
     FRefusedModules.clear();
     if (!VerifyList(Url, Text))
@@ -987,6 +1097,12 @@ void TfmUpdate::BtnStopClick()
 {
     FNet->CloseConnection(true);
     FStopped = true;
+    // 取消 of the start's read: nothing to show, the window goes.
+    if (FChecking) {
+        BtnStop->setEnabled(false);
+        close();
+        return;
+    }
     btnUpdate->setEnabled(true);
     BtnStop->setEnabled(false);
     BtnStop2->setEnabled(false);

@@ -19,6 +19,7 @@
 #include "platform/rtl/AnsiString.h"
 #include "updater/uUpdateTrust.h"
 
+#include <QHash>
 #include <QStringList>
 #include <atomic>
 #include <cstdint>
@@ -47,6 +48,9 @@ struct TUpdateInfo {
 };
 
 extern const QString AutoUpdateWindowClass;  // "Ovix AutoUpdate"
+// What a new window waits for a connection, and for data, when it reads the
+// update server's texts (ms).
+extern int UpdateTextWaitMs;
 
 class TfmUpdate : public TForm {
     Q_OBJECT
@@ -87,6 +91,11 @@ public:
     QString NewestVersion, CurrentVersion, WorkFolder;
 
     void FormCreate();
+    // The start as OvixMan makes it: the window shows at once with the read
+    // under way and 取消; the server is read on the worker, then FormCreate and
+    // ShowUpdateState run on what came. A failed start is said and the window
+    // closes; so does 取消.
+    void StartCheck();
     int ReadUpdateConfig();
     int ReadUpdateList();
     bool ShowUpdateState();
@@ -109,6 +118,8 @@ public:
     TVerifiedFile OwnNewCopy() const;
     // Called when a worker's transfers are done (tests wait for it).
     std::function<void()> OnWorkDone;
+    // Connect and idle time-outs of every read of the server's texts.
+    int TextWaitMs = UpdateTextWaitMs;
     QString OwnFileName = QStringLiteral("OvixMan");
     // Where a downloaded Windows installer is kept, since it cannot run here:
     // the user's download folder.
@@ -138,6 +149,15 @@ private:
     void ShowListRefused(const QString &Fallback, const QString &Advice);
     void InstallerDownloaded(bool Ok, const QString &File, const QString &Hash, const QString &RunEntry);
     void RunOnWorker(std::function<bool()> Work, std::function<void(bool)> Done);
+    QString ConfigPageUrl() const;
+    QString ListUrl(const QString &Name, int Mode) const;
+    // A text of the server: what the last background read fetched for Url, else read now.
+    QByteArray FetchText(const QString &Url);
+    // Reads the configuration page and, for the address and site pages, the
+    // list with its signature on the worker, the window live with 取消; Then
+    // runs with what came at hand for FetchText (false: cancelled).
+    void ReadInBackground(std::function<void(bool Done)> Then);
+    void SetReading(bool Reading);
 
     QString FProgramFolder;
     TUpdateSettings FSettings;
@@ -146,6 +166,8 @@ private:
     std::atomic<bool> FStopped{false};
     std::atomic<bool> FProgressOn{false};
     bool FBusy = false;
+    // The start's read of the server runs (StartCheck).
+    bool FChecking = false;
     int FReadDepth = 0;
     // The last read of the configuration page got nothing; the start found
     // the server out of reach.
@@ -158,6 +180,9 @@ private:
     QString RefusedHostText() const;
     QString FReferer;
     QByteArray FOwnNewHash;
+    QHash<QString, QByteArray> FFetched;
+    // A read of the server found no connection or no answer within TextWaitMs.
+    std::atomic<bool> FTextTimedOut{false};
     std::thread FWorker;
     TLocalMessageServer *FServer = nullptr;
 };

@@ -22,7 +22,6 @@
 #include "core/ui/uZyMsgBox.h"
 #include "online/uPortalQueue.h"
 #include "pictures/exif/ExifReader.h"
-#include "platform/files/CommitSaveFile.h"
 #include "platform/forms/HeldInput.h"
 
 #include <QAction>
@@ -41,7 +40,6 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
-#include <QSaveFile>
 #include <QScreen>
 #include <QWheelEvent>
 #include <functional>
@@ -913,13 +911,9 @@ void TfmView::SetFileAttributes(const QString &FileName, bool ReadOnly, bool Hid
 {
     // Hidden files are named with a leading dot here; only the write bits follow.
     Q_UNUSED(Hidden);
-    QFile File(FileName);
-    if (!File.exists())
-        return;
-    QFileDevice::Permissions Mode = File.permissions();
-    const QFileDevice::Permissions Write = QFileDevice::WriteOwner | QFileDevice::WriteUser;
     const TFileStamp Before = TFileStamp::Of(FileName);
-    File.setPermissions(ReadOnly ? Mode & ~Write : Mode | Write);
+    if (!SetFileReadOnly(FileName, ReadOnly))
+        return;
     // The shown file's mode changed here, not its picture: a save over it goes on.
     if (FileName == MyViewContent.ViewInfo.FileName)
         FLoadedStamp = TFileStamp::AfterOwnChange(FLoadedStamp, Before, FileName);

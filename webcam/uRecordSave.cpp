@@ -20,18 +20,12 @@ bool SelectFolderRemembered(const QString &StartFolder, const QString &Caption, 
 
 bool SaveCapturedPicture(const TBitmap &Bitmap, const QString &FileName)
 {
-    const bool Existed = QFileInfo::exists(FileName);
-    // The owner's bits as stored; the "user" bits tell what the current user may do.
-    const QFileDevice::Permissions Old =
-        Existed ? QFile::permissions(FileName) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser)
-                : QFileDevice::Permissions();
+    // The save road keeps a replaced file's mode, read-only included.
     bool Ok = false;
     try {
         Ok = SavePictureFile(Bitmap, FileName, 85, QString(), 5, 0, 0);
     } catch (...) {
         Ok = false;
     }
-    if (Existed && !(Old & QFileDevice::WriteOwner))
-        QFile::setPermissions(FileName, Old);
     return Ok;
 }

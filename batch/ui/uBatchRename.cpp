@@ -1,6 +1,5 @@
 #include "batch/ui/uBatchRename.h"
 
-#include "batch/uRenameFiles.h"
 #include "batch/ui/uBatchPosition.h"
 #include "core/mhQuickIni.h"
 #include "core/uRenameMeta.h"
@@ -15,8 +14,9 @@
 #include "core/ui/uZyMsgBox.h"
 #include "core/ui/uZySkin.h"
 #include "pictures/exif/ExifInfoText.h"
-#include "platform/rtl/DateTime.h"
 #include "platform/files/CommitSaveFile.h"
+#include "platform/files/RenameNoReplace.h"
+#include "platform/rtl/DateTime.h"
 
 #include <QDir>
 #include <QEvent>
@@ -758,11 +758,12 @@ bool TfmBatchRename::RenameListedFiles()
     for (int r = 0; r < RowCount() && FailRow < 0; ++r) {
         const QString Path = RowPath(r);
         const QString Name = NewName(r);
+        const QString Folder = QFileInfo(Path).path() + QLatin1Char('/');
         // A name must stay in the file's folder.
         if (SchemeName(r).isEmpty() || Name.isEmpty() || Name.contains(QLatin1Char('/')) ||
             Name == QStringLiteral(".") || Name == QStringLiteral(".."))
             FailRow = r;
-        else if ((QFileInfo(Path).path() + QLatin1Char('/') + Name).compare(Path, Qt::CaseInsensitive) != 0)
+        else if ((Folder + Name).compare(Path, Qt::CaseInsensitive) != 0)
             Rows.push_back(r);
     }
     for (const int Row : Rows) {

@@ -1,6 +1,10 @@
 #include "platform/files/SaveOver.h"
 
+#include "platform/files/RenameNoReplace.h"
+#include "platform/files/ShellItems.h"
 #include "platform/files/TempFiles.h"
+
+#include <QFile>
 
 #include <QFileInfo>
 
@@ -29,6 +33,54 @@ bool LockFile(int Fd)
 }
 
 bool SameFile(const struct stat &A, const struct stat &B) { return A.st_dev == B.st_dev && A.st_ino == B.st_ino; }
+
+// A second name for File beside it holding the same bytes: a hard link where
+// the file system has them, else a copy. The name is hidden and noted in the
+// temporary-file journal before it is made, so a start removes it when this
+// process ends before it was dealt with. Empty when it cannot be made.
+QString KeepOriginalBeside(const QString &File)
+{
+    for (int Try = 0; Try < 10; ++Try) {
+        const QString Keep = AsideName(File);
+        if (!NoteAsidesDropped({Keep}))
+            return QString();
+        if (::link(QFile::encodeName(File).constData(), QFile::encodeName(Keep).constData()) == 0)
+            return Keep;
+        const int Error = errno;
+        // A copy keeps the original's times and mode.
+        if (Error != EEXIST && CopyEntryBytes(QFile::encodeName(File), QFile::encodeName(Keep), false) &&
+            QFileInfo(Keep).size() == QFileInfo(File).size())
+            return Keep;
+        if (Error != EEXIST)
+            QFile::remove(Keep);
+        ForgetTempFile(Keep);
+        if (Error != EEXIST)
+            return QString();
+    }
+    return QString();
+}
+
+// The kept original when the trash does not take it: under the visible name
+// "~" and its name beside the picture, no longer noted for removal; its path.
+QString ShowKeptOriginal(const QString &Keep, const QString &File)
+{
+    const QFileInfo Info(File);
+    QString Shown = Keep;
+    for (int Try = 0; Try < 100; ++Try) {
+        const QString Name =
+            Info.absolutePath() + QLatin1Char('/') + FreeNameIn(Info.absolutePath(), QStringLiteral("~") + Info.fileName());
+        if (RenameNoReplace(Keep, Name)) {
+            Shown = Name;
+            break;
+        }
+        if (errno != EEXIST)
+            break;
+    }
+    // Still hidden: the next start shows it or trashes it.
+    if (Shown != Keep)
+        ForgetTempFile(Keep);
+    return Shown;
+}
 
 } // namespace
 
@@ -95,4 +147,35 @@ int SaveOverWith(const QString &Target, const TFileStamp &Read, const std::funct
 QString ChangedMeanwhileText()
 {
     return QStringLiteral("该图片在打开后已被其他程序修改或替换，没有覆盖");
+}
+
+bool SaveOverOriginalToTrash(const QString &Real, const TFileStamp &Read, const std::function<bool()> &GoOnWithout,
+                             const std::function<bool(const TFileStamp &Read)> &Save, TTrashedOriginal &Outcome)
+{
+    Outcome = TTrashedOriginal();
+    // The second name changes the file's change time, not the file: the stamp
+    // the save checks takes that in.
+    const TFileStamp Before = TFileStamp::Of(Real);
+    const QString Old = KeepOriginalBeside(Real);
+    if (Old.isEmpty() && !GoOnWithout()) {
+        Outcome.Declined = true;
+        return false;
+    }
+    const TFileStamp Linked = Old.isEmpty() ? Read : TFileStamp::AfterOwnChange(Read, Before, Real);
+    Outcome.Saved = Save(Linked);
+    if (Old.isEmpty())
+        return Outcome.Saved;
+    if (!Outcome.Saved) {
+        // Nothing replaced: the second name goes again.
+        const TFileStamp Kept = TFileStamp::Of(Real);
+        QFile::remove(Old);
+        ForgetTempFile(Old);
+        Outcome.AfterFailure = TFileStamp::AfterOwnChange(Linked, Kept, Real);
+    } else if (MoveToTrashAs(Old, Real, &Outcome.Why)) {
+        ForgetTempFile(Old);
+        Outcome.Trashed = true;
+    } else {
+        Outcome.KeptAs = ShowKeptOriginal(Old, Real);
+    }
+    return Outcome.Saved;
 }

@@ -698,6 +698,18 @@ void KeepFolderState(const QByteArray &Folder, const TCopiedEntry &Source)
     ::utimensat(AT_FDCWD, Folder.constData(), Times, 0);
 }
 
+bool SetFileReadOnly(const QString &Path, bool ReadOnly)
+{
+    QFile File(Path);
+    if (!File.exists()) {
+        errno = ENOENT;
+        return false;
+    }
+    const QFileDevice::Permissions Mode = File.permissions();
+    const QFileDevice::Permissions Write = QFileDevice::WriteOwner | QFileDevice::WriteUser;
+    return File.setPermissions(ReadOnly ? Mode & ~Write : Mode | Write);
+}
+
 bool IsSameFile(const QString &A, const QString &B)
 {
     struct stat Sa, Sb;

@@ -181,6 +181,10 @@ QString ShownPath(const QByteArray &Path);
 // Whether A and B reach one existing file (links followed): device and inode
 // agree, whatever the names' text.
 bool IsSameFile(const QString &A, const QString &B);
+// "只读" of a file: its write bits cleared, or the owner's (and user's) given
+// back. Nothing else of the mode changes. False when the file is not there or
+// the system refused (errno set).
+bool SetFileReadOnly(const QString &Path, bool ReadOnly);
 // Whether the name Name in Folder and the entry Path are one folder entry:
 // the two folders are one (device and inode) and the names agree.
 bool IsSameEntry(const QString &Folder, const QString &Name, const QString &Path);

@@ -203,6 +203,7 @@ TNetResult NetFetch(const TNetTransfer &Transfer)
         Result.ContentType = QString::fromLatin1(Type);
     Result.Aborted = Ctx.StoppedByCaller;
     Result.Ok = Code == CURLE_OK && !Result.Aborted;
+    Result.TimedOut = Code == CURLE_OPERATION_TIMEDOUT && !Result.Aborted;
     if (!Result.Ok)
         Result.Error = QString::fromUtf8(ErrorText[0] ? ErrorText : Api->EasyStrerror(Code));
     return Result;

@@ -48,6 +48,7 @@ struct TNetTransfer {
 struct TNetResult {
     bool Ok = false;       // the whole body arrived with a status below 400
     bool Aborted = false;  // ended by Abort or by OnData
+    bool TimedOut = false; // no connection, or no data, within the transfer's time-outs
     long Status = 0;       // HTTP status, or the FTP reply code
     QString ContentType;   // as the server sent it ("image/png; charset=...")
     QString Error;         // libcurl's text when not Ok; NetLibraryMissing() without it

@@ -1,7 +1,7 @@
 // Batch rename: names by both schemes, clash numbering, and renaming that
 // never replaces a file.
 #include "batch/ui/uBatchRename.h"
-#include "batch/uRenameFiles.h"
+#include "platform/files/RenameNoReplace.h"
 #include "core/mhQuickIni.h"
 #include "core/uZyBaseLib.h"
 #include "core/uZyGlobal.h"
@@ -310,6 +310,21 @@ TEST_F(Rename, ARenameKilledAtAnyStepLosesNoPicture)
     }
     EXPECT_TRUE(Ended);
     EXPECT_TRUE(Boxes.isEmpty());
+}
+
+// A file that cannot be parked is the one reported, and the files parked
+// before it are back under their own names.
+TEST_F(Rename, AFileThatCannotBeParkedIsTheOneReported)
+{
+    const QString A = File("a.jpg", "a"), Gone = Folder.path() + "/gone.jpg";
+    const std::vector<TRenameItem> Items{{A, [&](int) { return Folder.path() + "/b.jpg"; }},
+                                         {Gone, [&](int) { return Folder.path() + "/c.jpg"; }}};
+    const TRenameOutcome Outcome = RenameFilesInTwoSteps(Items);
+    EXPECT_FALSE(Outcome.Ok);
+    EXPECT_EQ(Outcome.Failed, 1);
+    EXPECT_EQ(Outcome.Target, Folder.path() + "/c.jpg");
+    EXPECT_EQ(Read("a.jpg"), "a");
+    EXPECT_EQ(QDir(Folder.path()).entryList(QDir::Files | QDir::Hidden).filter("jpg"), QStringList{"a.jpg"});
 }
 
 TEST_F(Rename, EmptyTemplateStopsAtTheFirstRow)

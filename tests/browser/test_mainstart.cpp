@@ -2,6 +2,7 @@
 #include "browser/uMainStart.h"
 #include "browser_support.h"
 #include "core/mhQuickIni.h"
+#include "core/uZyBaseLib.h"
 #include "core/uStartPicture.h"
 #include "core/uZyImageLoad.h"
 #include "core/uZyGlobal.h"

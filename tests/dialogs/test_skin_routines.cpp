@@ -1,3 +1,4 @@
+#include "core/uZyFolderMover.h"
 #include "dialogs/uDllSkin.h"
 
 #include "core/ui/MyZyImage.h"

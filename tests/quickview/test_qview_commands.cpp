@@ -22,6 +22,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QEventLoop>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -35,6 +37,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
+#include <QtTest/QTest>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <map>
@@ -752,6 +755,73 @@ TEST_F(QViewCommands, CopyOutOfAnArchiveOffersTheUsersFolder)
 
 // A wallpaper written but not applied says that the desktop did not take it,
 // and where the picture was saved; never that the copy failed.
+// The folder chooser of 复制到 and 移动到 opens showing the picture's folder;
+// a folder typed over it with the keys and entered at once is the target,
+// and a typed folder that is not there is said, the chooser staying up.
+TEST_F(QViewCommands, TypedFolderIsTheCopyAndMoveTarget)
+{
+    // Types Text into the chooser once it shows, then Enter; Then runs with
+    // the chooser still up afterwards, or nullptr.
+    auto Choose = [](const QString &Text, std::function<void(QFileDialog *)> Then) {
+        auto *Poll = new QTimer;
+        QObject::connect(Poll, &QTimer::timeout, [Poll, Text, Then] {
+            auto *Dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            if (!Dialog)
+                return;
+            Poll->stop();
+            Poll->deleteLater();
+            auto *Edit = Dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(Edit, nullptr);
+            EXPECT_EQ(Edit->text(), QStringLiteral("pics"));
+            // The name shows selected, as the chooser opens; the keys replace it.
+            Edit->setFocus();
+            Edit->selectAll();
+            QTest::keyClicks(Edit, Text);
+            QTest::keyClick(Edit, Qt::Key_Return);
+            auto *Still = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            Then(Still);
+            if (Still && Still->isVisible())
+                Still->reject();
+        });
+        Poll->start(10);
+    };
+    const struct {
+        const char *Command, *Typed, *Name;
+        bool Move;
+    } Rows[] = {{"MenuCopyTo", "pics/sub", "b.png", false}, {"MenuMoveTo", "/pics/sub", "b.png", true}};
+    for (const auto &R : Rows) {
+        SCOPED_TRACE(R.Command);
+        MakeFiles();
+        QDir().mkpath(D + "pics/sub");
+        const QByteArray Before = ReadBytes(D + "pics/b.png");
+        StartWindow("pics/b.png");
+        // The real chooser, opening at the picture's folder.
+        View->AskFolder = {};
+        QFile::remove(Prog + "Ovix2.ini");
+        // Relative to the folder shown (the test folder), or whole.
+        const QString Typed = R.Typed[0] == '/' ? D.chopped(1) + R.Typed : QString::fromLatin1(R.Typed);
+        bool Closed = false;
+        Choose(Typed, [&Closed](QFileDialog *Still) { Closed = !Still; });
+        Trigger(R.Command);
+        EXPECT_TRUE(Closed);
+        EXPECT_TRUE(Boxes.isEmpty()) << Boxes.join('|').toStdString();
+        EXPECT_EQ(ReadBytes(D + "pics/sub/b.png"), Before);
+        EXPECT_EQ(QFileInfo::exists(D + "pics/b.png"), !R.Move);
+    }
+
+    MakeFiles();
+    StartWindow("pics/b.png");
+    View->AskFolder = {};
+    QFile::remove(Prog + "Ovix2.ini");
+    bool StayedUp = false;
+    Choose(D + "pics/none", [&StayedUp](QFileDialog *Still) { StayedUp = Still != nullptr; });
+    Trigger("MenuMoveTo");
+    EXPECT_TRUE(StayedUp);
+    EXPECT_EQ(Boxes, QStringList{QStringLiteral("文件夹“%1”不存在，请重新输入或选择文件夹。").arg(D + "pics/none")});
+    EXPECT_TRUE(QFileInfo::exists(D + "pics/b.png"));
+    EXPECT_FALSE(QFileInfo::exists(D + "pics/none"));
+}
+
 TEST_F(QViewCommands, AWallpaperTheDesktopDidNotApplyIsSaidSo)
 {
     const QString File = D + "data/Varnel/OvixWallPaper.bmp";

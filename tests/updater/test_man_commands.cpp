@@ -19,9 +19,12 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QShortcut>
 #include <QTextBrowser>
 #include <QUrl>
+#include <atomic>
 #include <set>
 
 namespace updater_test_man_commands {
@@ -152,7 +155,12 @@ TEST_F(ManCommands, EveryFormDoesItsJob)
              ASSERT_TRUE(Run.RunLoop);
              ASSERT_TRUE(Run.Update);
              EXPECT_TRUE(Run.Update->isVisible());
+             ASSERT_TRUE(WaitFor([&Run] { return !Run.Update || !Run.Update->LblNewVer->text().isEmpty(); }));
+             ASSERT_TRUE(Run.Update);
              EXPECT_EQ(Run.Update->LblNewVer->text(), "3.6.0.0");
+             EXPECT_TRUE(Run.Update->btnUpdate->isEnabled());
+             EXPECT_FALSE(Run.Update->BtnStop->isEnabled());
+             EXPECT_EQ(Run.Update->BtnStop->text(), QStringLiteral("停止(&T)"));
              EXPECT_EQ(Run.Update->lblCurVer->text(), "3.5.0.0");
              EXPECT_EQ(QApplication::applicationDisplayName(), QStringLiteral("Ovix 智能升级"));
              Run.Update->close();
@@ -166,8 +174,8 @@ TEST_F(ManCommands, EveryFormDoesItsJob)
              Server.Reply("/Ovix/update/list.txt", 200, "text/plain", List);
              Server.Reply("/Ovix/update/list.txt.sig", 200, "text/plain", Key.Sign(List));
              const TManRun Run = Start(Args);
-             EXPECT_FALSE(Run.RunLoop);
-             EXPECT_TRUE(Run.Update.isNull());
+             EXPECT_TRUE(Run.RunLoop);
+             EXPECT_TRUE(Ends(Run));
              ASSERT_FALSE(Boxes.isEmpty());
              EXPECT_EQ(Boxes.last(), QStringLiteral("程序已经是最新版本，无需更新！"));
              QApplication::setApplicationDisplayName(QStringLiteral("Ovix"));
@@ -315,7 +323,7 @@ TEST_F(ManCommands, RefusedUpdateHostIsSaidToBeRefused)
               "[Update]\r\nHost=http://updates.example\r\nPublicKey=" + Key.PublicKey() + "\r\n");
     Boxes.clear();
     TManRun Run = Start({"0"});
-    ASSERT_FALSE(Boxes.isEmpty());
+    ASSERT_TRUE(WaitFor([this] { return !Boxes.isEmpty(); }));
     EXPECT_TRUE(Boxes[0].contains(QStringLiteral("http://updates.example"))) << Boxes[0].toStdString();
     EXPECT_TRUE(Boxes[0].contains(QStringLiteral("https"))) << Boxes[0].toStdString();
     EXPECT_FALSE(Boxes.join('\n').contains(QStringLiteral("重试"))) << Boxes.join('\n').toStdString();
@@ -324,6 +332,55 @@ TEST_F(ManCommands, RefusedUpdateHostIsSaidToBeRefused)
         Run.Update->close();
         EXPECT_TRUE(Ends(Run));
     }
+    QApplication::setApplicationDisplayName(QStringLiteral("Ovix"));
+}
+
+// A server that takes the connection and never answers: the window shows at
+// once with the read under way and its 取消; after the wait it says the server
+// did not answer and goes. 取消 ends the read at once.
+TEST_F(ManCommands, ServerThatNeverAnswersIsSaidAndCancelled)
+{
+    std::atomic<int> Waiting{0};
+    Server.Route("/Ovix/update/cnfg.htm", [&Waiting](const TLocalHttpRequest &, const TLocalHttpSend &,
+                                                     const TLocalHttpWaitClose &WaitClose) {
+        ++Waiting;
+        WaitClose();
+        --Waiting;
+    });
+    const int Saved = UpdateTextWaitMs;
+    auto ShownAtOnce = [](const TManRun &Run) {
+        ASSERT_TRUE(Run.RunLoop);
+        ASSERT_TRUE(Run.Update);
+        EXPECT_TRUE(Run.Update->isVisible());
+        EXPECT_TRUE(Run.Update->lblStatus->text().startsWith(QStringLiteral("正在读取更新信息")))
+            << Run.Update->lblStatus->text().toStdString();
+        EXPECT_TRUE(Run.Update->PB_Cur->isVisible());
+        EXPECT_FALSE(Run.Update->btnUpdate->isEnabled());
+        EXPECT_TRUE(Run.Update->BtnStop->isEnabled());
+        EXPECT_EQ(Run.Update->BtnStop->text(), QStringLiteral("取消"));
+    };
+
+    UpdateTextWaitMs = 1000;
+    Boxes.clear();
+    TManRun Run = Start({"0"});
+    ShownAtOnce(Run);
+    EXPECT_TRUE(Ends(Run));
+    EXPECT_EQ(Boxes, QStringList{QStringLiteral("读取更新信息失败：更新服务器 %1 没有响应（等待了 1 秒），"
+                                                "请检查网络连接后重试！")
+                                     .arg(Server.Url(""))});
+
+    // With a wait far beyond the test's, 取消 is what ends it.
+    UpdateTextWaitMs = 600000;
+    Boxes.clear();
+    Run = Start({"0"});
+    ShownAtOnce(Run);
+    ASSERT_TRUE(WaitFor([&Waiting] { return Waiting.load() > 0; }));
+    ASSERT_TRUE(Run.Update);
+    Run.Update->BtnStop->click();
+    EXPECT_TRUE(Ends(Run));
+    EXPECT_TRUE(Boxes.isEmpty()) << Boxes.join('\n').toStdString();
+    EXPECT_TRUE(WaitFor([&Waiting] { return Waiting.load() == 0; }));
+    UpdateTextWaitMs = Saved;
     QApplication::setApplicationDisplayName(QStringLiteral("Ovix"));
 }
 
