@@ -140,8 +140,9 @@ bool ModelOf(const opj_image_t &I, TModel &Model)
     }
 }
 
-// The sample of component C at picture pixel (X, Y), brought to 8 bits.
-uint8_t Sample8(const opj_image_t &I, const opj_image_comp_t &C, int X, int Y)
+// The sample of component C at picture pixel (X, Y), made unsigned at its
+// precision Prec.
+int64_t RawSample(const opj_image_t &I, const opj_image_comp_t &C, int X, int Y, int Prec)
 {
     int64_t cx = (int64_t(I.x0) + X) / C.dx - C.x0;
     int64_t cy = (int64_t(I.y0) + Y) / C.dy - C.y0;
@@ -150,9 +151,16 @@ uint8_t Sample8(const opj_image_t &I, const opj_image_comp_t &C, int X, int Y)
     if (cy < 0 || cy >= C.h)
         cy = 0;
     int64_t v = C.data[size_t(cy * C.w + cx)];
-    const int prec = int(std::clamp<OPJ_UINT32>(C.prec, 1, 31));
     if (C.sgnd)
-        v += int64_t(1) << (prec - 1);
+        v += int64_t(1) << (Prec - 1);
+    return v;
+}
+
+// The sample of component C at picture pixel (X, Y), brought to 8 bits.
+uint8_t Sample8(const opj_image_t &I, const opj_image_comp_t &C, int X, int Y)
+{
+    const int prec = int(std::clamp<OPJ_UINT32>(C.prec, 1, 31));
+    int64_t v = RawSample(I, C, X, Y, prec);
     v = std::clamp<int64_t>(v, 0, (int64_t(1) << prec) - 1);
     return uint8_t(prec >= 8 ? v >> (prec - 8) : v << (8 - prec));
 }
@@ -164,15 +172,7 @@ uint16_t Sample16(const opj_image_t &I, const opj_image_comp_t &C, int X, int Y)
     const int prec = int(std::clamp<OPJ_UINT32>(C.prec, 1, 31));
     if (prec <= 8)
         return Sample8(I, C, X, Y);
-    int64_t cx = (int64_t(I.x0) + X) / C.dx - C.x0;
-    int64_t cy = (int64_t(I.y0) + Y) / C.dy - C.y0;
-    if (cx < 0 || cx >= C.w)
-        cx = 0;
-    if (cy < 0 || cy >= C.h)
-        cy = 0;
-    int64_t v = C.data[size_t(cy * C.w + cx)];
-    if (C.sgnd)
-        v += int64_t(1) << (prec - 1);
+    int64_t v = RawSample(I, C, X, Y, prec);
     const int64_t m = (int64_t(1) << prec) - 1;
     v = std::clamp<int64_t>(v, 0, m);
     return uint16_t(prec >= 16 ? v >> (prec - 16) : (v * 65535 + m / 2) / m);

@@ -356,10 +356,7 @@ protected:
         Main->PageFolder->setCurrentIndex(0);
         ASSERT_TRUE(Main->MyFileLB->BrowseTo(Pics));
         Main->MyFileLB->ClearSelection();
-        TExplorerNode *Found = nullptr;
-        for (int I = 0; I < Main->MyFileLB->RootChildCount(); ++I)
-            if (TExplorerNode *N = Main->MyFileLB->GetChildByIndex(I); N->NS.NameInFolder == Name)
-                Found = N;
+        TExplorerNode *Found = Node(Name);
         ASSERT_NE(Found, nullptr) << Name.toStdString();
         Main->MyFileLB->SetSelected(Found, true);
         Main->MyFileLB->SetFocusedNode(Found);
