@@ -486,10 +486,6 @@ void TfmView::CreateControls()
         Status->addWidget(*Panels[I], I == 7 ? 1 : 0);
     }
     Status->addWidget(PanelPlayer);
-    rzStatusProgress = Named(new QProgressBar(Status), "rzStatusProgress");
-    rzStatusProgress->setMaximumWidth(120);
-    rzStatusProgress->hide();
-    Status->addPermanentWidget(rzStatusProgress);
 
     TimerViewImg = Named(new QTimer(this), "TimerViewImg");
     tpTimer = new TLMDTimerPool(this);
@@ -502,6 +498,17 @@ void TfmView::CreateControls()
     tBtnUndo->setEnabled(false);
     tBtnRedo->setEnabled(false);
     tBtnRestore->setEnabled(false);
+}
+
+QProgressBar *TfmView::StatusGauge()
+{
+    if (!FStatusGauge) {
+        FStatusGauge = Named(new QProgressBar(statusBar()), "rzStatusProgress");
+        FStatusGauge->setMaximumWidth(120);
+        FStatusGauge->hide();
+        statusBar()->addPermanentWidget(FStatusGauge);
+    }
+    return FStatusGauge;
 }
 
 void TfmView::FormCreate()

@@ -734,7 +734,8 @@ public:
     QWidget *PanelPlayer = nullptr, *PanelImage = nullptr, *PanelURL = nullptr;
     QLabel *Panel_0 = nullptr, *Panel_1 = nullptr, *Panel_2 = nullptr, *Panel_3 = nullptr, *Panel_4 = nullptr,
            *Panel_5 = nullptr, *Panel_6 = nullptr, *Panel_7 = nullptr;
-    QProgressBar *rzStatusProgress = nullptr;
+    // The status bar's gauge, made on its first use.
+    QProgressBar *StatusGauge();
     QLabel *bsSkinurlTextAd = nullptr;
     QListWidget *ListBoxKeyDown = nullptr;
     QTimer *TimerViewImg = nullptr;
@@ -752,6 +753,7 @@ protected:
     void dropEvent(QDropEvent *Event) override;
 
 private:
+    QProgressBar *FStatusGauge = nullptr;
     void CreateFileMenu();
     void CreatePrintCommands();
     void CreateSelectMenu();

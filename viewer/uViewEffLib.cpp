@@ -29,7 +29,7 @@ void ViewEffectBusy()
 {
     if (!fmView || fmView->ViewHidden || QThread::currentThread() != fmView->thread())
         return;
-    QProgressBar *Gauge = fmView->rzStatusProgress;
+    QProgressBar *Gauge = fmView->StatusGauge();
     if (Gauge->isHidden()) {
         Gauge->setRange(0, 100);
         Gauge->setTextVisible(false);
@@ -53,8 +53,8 @@ void InstallEffectBusyHook()
 
 void TfmView::EndEffectBusy()
 {
-    rzStatusProgress->hide();
-    rzStatusProgress->setValue(0);
+    StatusGauge()->hide();
+    StatusGauge()->setValue(0);
 }
 
 void TfmView::CreateEffectMenus()

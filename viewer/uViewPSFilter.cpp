@@ -242,7 +242,7 @@ void TfmView::RunPSFilterItem(QObject *Sender)
         ~TEnd()
         {
             Flag = false;
-            View->rzStatusProgress->hide();
+            View->StatusGauge()->hide();
         }
     } End{this, Running};
     const bool Repeat = qobject_cast<QAction *>(Sender) && Sender->property("Hint").toString() == QStringLiteral("11");
@@ -294,13 +294,13 @@ void TfmView::MenuLastPSFilterClick()
 void TfmView::ShowFilterProgress(void *Host, int Done, int Total)
 {
     if (Host && Done != Total && Total > 0) {
-        rzStatusProgress->setRange(0, 100);
-        rzStatusProgress->setValue(int(qint64(Done) * 100 / Total));
-        rzStatusProgress->show();
+        StatusGauge()->setRange(0, 100);
+        StatusGauge()->setValue(int(qint64(Done) * 100 / Total));
+        StatusGauge()->show();
     } else {
-        rzStatusProgress->hide();
+        StatusGauge()->hide();
     }
-    rzStatusProgress->repaint();
+    StatusGauge()->repaint();
 }
 
 void TfmView::tvPSFilterChange(QTreeWidgetItem *Node)

@@ -326,7 +326,7 @@ void TfmView::NRotateAutoClick(QObject *Sender)
 
 void TfmView::StraightenPicture(TBitmap &Picture, bool Crop)
 {
-    TStatusGauge Gauge(rzStatusProgress);
+    TStatusGauge Gauge(StatusGauge());
     int Result = -1;
     if (ImageProc) {
         Result = ImageProc->AutoStraightenWithGauge(Picture, Crop, &Gauge);

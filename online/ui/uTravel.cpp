@@ -20,10 +20,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
-#include <QDateTime>
 #include <QBuffer>
-#include <QPainter>
-#include <QPdfDocument>
+#include <QDateTime>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QPageSetupDialog>
@@ -386,82 +384,33 @@ QPrinter &TfmTravel::PagePrinter()
     return *FPrinter;
 }
 
-namespace {
-
-// The rendered pages, one to a sheet, each filling the sheet as it was laid out.
-void PaintPdfPages(QPdfDocument &Document, QPrinter &Target)
-{
-    QPainter Painter;
-    if (!Painter.begin(&Target))
-        return;
-    const QRect Paper = Target.paperRect(QPrinter::DevicePixel).toRect();
-    const QRect Page = Target.pageRect(QPrinter::DevicePixel).toRect();
-    // The painter starts at the printable area; the pages include the margins.
-    const QRect Sheet = Paper.translated(-Page.topLeft());
-    // Enough detail for print without a picture of the printer's full resolution.
-    const double Dpi = std::min(Target.resolution(), 300);
-    for (int I = 0; I < Document.pageCount(); ++I) {
-        if (I > 0 && !Target.newPage())
-            break;
-        const QSizeF Points = Document.pagePointSize(I);
-        const QSize Pixels = (Points * Dpi / 72.0).toSize();
-        if (Pixels.isEmpty())
-            continue;
-        const QImage Rendered = Document.render(I, Pixels);
-        const QSize Fit = Pixels.scaled(Sheet.size(), Qt::KeepAspectRatio);
-        Painter.drawImage(QRect(Sheet.topLeft(), Fit), Rendered);
-    }
-    Painter.end();
-}
-
-} // namespace
-
 void TfmTravel::ShowPrintPreview(TWebView *View, QPrinter &Printer)
 {
     // The engine renders the page into a PDF first; the preview then paints
     // those pages at once whenever it asks.
     QPointer<TfmTravel> Self(this);
+    QPointer<TWebView> From(View);
     View->PrintToPdf(
-        [Self](const QByteArray &Pdf) {
+        [Self, From](const QByteArray &Pdf) {
             if (Self)
-                Self->OpenPrintPreview(Pdf);
+                Self->OpenPrintPreview(From ? From->ReadPdf(Pdf) : nullptr);
         },
         Printer.pageLayout());
 }
 
-void TfmTravel::OpenPrintPreview(const QByteArray &Pdf)
+void TfmTravel::OpenPrintPreview(std::unique_ptr<TWebPdfPages> Pages)
 {
+    if (!Pages) {
+        ShowInfoBox(QStringLiteral("无法生成打印预览。"));
+        return;
+    }
     auto *Preview = new QPrintPreviewDialog(&PagePrinter(), this);
     Preview->setAttribute(Qt::WA_DeleteOnClose);
     Preview->setWindowTitle(QStringLiteral("打印预览"));
-    auto *Buffer = new QBuffer(Preview);
-    Buffer->setData(Pdf);
-    Buffer->open(QIODevice::ReadOnly);
-    auto *Document = new QPdfDocument(Preview);
-    auto Show = [this, Preview, Document] {
-        if (Document->status() == QPdfDocument::Status::Loading)
-            return false;
-        if (Document->status() != QPdfDocument::Status::Ready || Document->pageCount() == 0) {
-            Preview->deleteLater();
-            ShowInfoBox(QStringLiteral("无法生成打印预览。"));
-            return true;
-        }
-        connect(Preview, &QPrintPreviewDialog::paintRequested, Document,
-                [Document](QPrinter *Target) { PaintPdfPages(*Document, *Target); });
-        Preview->open();
-        return true;
-    };
-    if (!Pdf.isEmpty())
-        Document->load(Buffer);
-    if (Pdf.isEmpty() || !Show()) {
-        if (Pdf.isEmpty()) {
-            Preview->deleteLater();
-            ShowInfoBox(QStringLiteral("无法生成打印预览。"));
-            return;
-        }
-        // Still loading: shown once the document is ready.
-        connect(Document, &QPdfDocument::statusChanged, Preview, [Show] { Show(); });
-    }
+    std::shared_ptr<TWebPdfPages> Shared(std::move(Pages));
+    connect(Preview, &QPrintPreviewDialog::paintRequested, Preview,
+            [Shared](QPrinter *Target) { Shared->Paint(*Target); });
+    Preview->open();
 }
 
 QAction *TfmTravel::PictureItem(QMenu *Menu, const QString &Caption, int Tag, const char *Name)

@@ -12,6 +12,7 @@
 
 class QLineEdit;
 class QPrinter;
+class TWebPdfPages;
 class TWebView;
 class QMenu;
 class QPushButton;
@@ -94,8 +95,8 @@ public:
 
 protected:
     void ShowPrintPreview(TWebView *View, QPrinter &Printer);
-    // The preview of a page rendered into Pdf (empty: rendering failed).
-    void OpenPrintPreview(const QByteArray &Pdf);
+    // The preview of a page's rendered pages (null: rendering failed).
+    void OpenPrintPreview(std::unique_ptr<TWebPdfPages> Pages);
     std::unique_ptr<QPrinter> FPrinter;
     int FPrinting = 0; // prints the engine has not finished
     QString FFindText;

@@ -1,8 +1,12 @@
 // The web engine module: engine views for the page view (platform/web/WebView.h).
 #include "platform/web/WebEngineApi.h"
 
+#include <QBuffer>
 #include <QChildEvent>
 #include <QCoreApplication>
+#include <QPainter>
+#include <QPdfDocument>
+#include <QPrinter>
 #include <QQuickWindow>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineFindTextResult>
@@ -12,8 +16,51 @@
 #include <QWebEngineUrlScheme>
 #include <QWebEngineUrlSchemeHandler>
 #include <QWebEngineView>
+#include <algorithm>
 
 namespace {
+
+// The document reads its pages from the buffer as it needs them.
+class TPdfPages final : public TWebPdfPages {
+public:
+    explicit TPdfPages(const QByteArray &Pdf)
+    {
+        FBuffer.setData(Pdf);
+        FBuffer.open(QIODevice::ReadOnly);
+        // A buffer in memory is read at once: Ready or Error on return.
+        FDocument.load(&FBuffer);
+    }
+    bool Read() const { return FDocument.status() == QPdfDocument::Status::Ready; }
+    int PageCount() const override { return Read() ? FDocument.pageCount() : 0; }
+    void Paint(QPrinter &Target) override
+    {
+        QPainter Painter;
+        if (!Read() || !Painter.begin(&Target))
+            return;
+        const QRect Paper = Target.paperRect(QPrinter::DevicePixel).toRect();
+        const QRect Page = Target.pageRect(QPrinter::DevicePixel).toRect();
+        // The painter starts at the printable area; the pages include the margins.
+        const QRect Sheet = Paper.translated(-Page.topLeft());
+        // Enough detail for print without a picture of the printer's full resolution.
+        const double Dpi = std::min(Target.resolution(), 300);
+        for (int I = 0; I < FDocument.pageCount(); ++I) {
+            if (I > 0 && !Target.newPage())
+                break;
+            const QSizeF Points = FDocument.pagePointSize(I);
+            const QSize Pixels = (Points * Dpi / 72.0).toSize();
+            if (Pixels.isEmpty())
+                continue;
+            const QImage Rendered = FDocument.render(I, Pixels);
+            const QSize Fit = Pixels.scaled(Sheet.size(), Qt::KeepAspectRatio);
+            Painter.drawImage(QRect(Sheet.topLeft(), Fit), Rendered);
+        }
+        Painter.end();
+    }
+
+private:
+    QBuffer FBuffer;
+    QPdfDocument FDocument;
+};
 
 // Command links never load: the host has seen them before this.
 class TActSchemeHandler : public QWebEngineUrlSchemeHandler {
@@ -126,6 +173,13 @@ public:
     void PrintToPdf(std::function<void(const QByteArray &)> Done, const QPageLayout &Layout) override
     {
         page()->printToPdf(std::move(Done), Layout);
+    }
+    std::unique_ptr<TWebPdfPages> ReadPdf(const QByteArray &Pdf) override
+    {
+        auto Pages = std::make_unique<TPdfPages>(Pdf);
+        if (Pages->PageCount() == 0)
+            return nullptr;
+        return Pages;
     }
     void FindText(const QString &Text, std::function<void(int)> Done) override
     {

@@ -10,6 +10,7 @@
 #include <QUrl>
 #include <QVariant>
 #include <functional>
+#include <memory>
 
 class QPrinter;
 class QWidget;
@@ -18,6 +19,15 @@ class QWidget;
 enum class TWebAction { None, Cut, Copy, Paste, SelectAll };
 
 class TWebEngineView;
+
+// A PDF the engine made, read once; painted onto a printer whenever asked.
+class TWebPdfPages {
+public:
+    virtual ~TWebPdfPages() = default;
+    virtual int PageCount() const = 0;
+    // Each page on a sheet of its own, filling it as it was laid out.
+    virtual void Paint(QPrinter &Target) = 0;
+};
 
 // What the engine tells its host view (main thread).
 class TWebEngineHost {
@@ -62,6 +72,8 @@ public:
     // Ends with the host's EnginePrintFinished.
     virtual void Print(QPrinter *Printer) = 0;
     virtual void PrintToPdf(std::function<void(const QByteArray &)> Done, const QPageLayout &Layout) = 0;
+    // The pages of a PDF PrintToPdf made; null when it cannot be read.
+    virtual std::unique_ptr<TWebPdfPages> ReadPdf(const QByteArray &Pdf) = 0;
     virtual void FindText(const QString &Text, std::function<void(int Matches)> Done) = 0;
     virtual bool ActionEnabled(TWebAction Action) = 0;
     virtual void TriggerAction(TWebAction Action) = 0;
@@ -69,6 +81,6 @@ public:
 
 // The module's entry (C linkage): an engine view over Parent reporting to
 // Host, or null when ApiVersion is not the module's.
-constexpr int WebEngineApiVersion = 2;
+constexpr int WebEngineApiVersion = 3;
 using TMakeWebEngineView = TWebEngineView *(*)(int ApiVersion, QWidget *Parent, TWebEngineHost *Host);
 #define OVIX_WEB_MAKE_VIEW "OvixWebMakeView"

@@ -225,6 +225,11 @@ void TWebView::PrintToPdf(std::function<void(const QByteArray &)> Done, const QP
         QTimer::singleShot(0, this, [Done = std::move(Done)] { Done(QByteArray()); });
 }
 
+std::unique_ptr<TWebPdfPages> TWebView::ReadPdf(const QByteArray &Pdf) const
+{
+    return FEngine && !Pdf.isEmpty() ? FEngine->ReadPdf(Pdf) : nullptr;
+}
+
 void TWebView::FindText(const QString &Text, std::function<void(int)> Done)
 {
     if (FEngine)

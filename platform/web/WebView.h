@@ -63,6 +63,8 @@ public:
     void print(QPrinter *Printer);
     // The page laid out as a PDF (empty on failure).
     void PrintToPdf(std::function<void(const QByteArray &Pdf)> Done, const QPageLayout &Layout);
+    // The pages of such a PDF, ready to paint (null: no engine, or unreadable).
+    std::unique_ptr<TWebPdfPages> ReadPdf(const QByteArray &Pdf) const;
     // Finds and selects Text; Done gets the number of matches.
     void FindText(const QString &Text, std::function<void(int Matches)> Done);
     bool ActionEnabled(TWebAction Action) const;

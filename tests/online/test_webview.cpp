@@ -80,6 +80,14 @@ TEST(WebView, HostSeesEveryNavigationAndCanRefuseIt)
     EXPECT_TRUE(View.Address().endsWith("/b.htm"));
 }
 
+// What the engine rendered is read by the module; nothing readable gives no pages.
+TEST(WebView, PdfPagesOnlyFromAReadableDocument)
+{
+    TWebView View;
+    for (const QByteArray &Bad : {QByteArray(), QByteArray("%PDF-1.4\n1 0 obj <<>> endobj\n"), QByteArray(4096, 'x')})
+        EXPECT_EQ(View.ReadPdf(Bad), nullptr) << Bad.left(16).toStdString();
+}
+
 TEST(WebView, ScriptCallsFormsAndCapture)
 {
     TLocalHttpServer Server;
