@@ -1,7 +1,6 @@
 #include "controls/uFrameImageView.h"
 
 #include "codecs/JPEG_IO.h"
-#include "codecs/rawload.h"
 #include "core/uZyFileType.h"
 #include "core/uZyGlobal.h"
 #include "core/uZyImageLoad.h"
