@@ -1,7 +1,6 @@
 #include "controls/uFrameImageView.h"
 
 #include "codecs/JPEG_IO.h"
-#include "codecs/rawload.h"
 #include "core/uZyFileType.h"
 #include "core/uZyGlobal.h"
 #include "core/uZyImageLoad.h"
@@ -311,38 +310,20 @@ bool TFrameImageView::LoadStill(const QString &File)
 
 bool TFrameImageView::LoadRawPreview(const QString &File)
 {
+    // The stored preview when it covers the panel, else a half-size decode.
     auto Bitmap = std::make_unique<TBitmap>();
-    int PW = 0, PH = 0;
-    bool Ok = false;
-    try {
-        Ok = LoadRawPreviewToBitmap(*Bitmap, File, FMaxViewWidth, FMaxViewHeight, PW, PH);
-    } catch (...) {
-        Ok = false;
-    }
-    if (!Ok || (PW < FMaxViewWidth && PH < FMaxViewHeight)) {
-        Bitmap = std::make_unique<TBitmap>();
-        int Index = FrameIndex;
-        if (!LoadPictureFrame(*Bitmap, File, Index, FrameCount, 2))
-            return false;
-        PW = Bitmap->LoadFacts.FullWidth;
-        PH = Bitmap->LoadFacts.FullHeight;
-        if (FrameCount > 1)
-            SetHint(true, QStringLiteral("这是多帧图像，单击显示下一帧，当前显示第%1/%2帧")
-                              .arg(FrameIndex + 1)
-                              .arg(FrameCount));
-    }
-    PictureWidth = PW;
-    PictureHeight = PH;
+    int Index = FrameIndex, W = 0, H = 0;
+    const bool Ok = LoadThumbnailPicture(*Bitmap, File, FMaxViewWidth, FMaxViewHeight, Index, FrameCount, W, H);
+    FLoadFacts = Bitmap->LoadFacts;
+    if (!Ok)
+        return false;
+    if (FrameCount > 1)
+        SetHint(true, QStringLiteral("这是多帧图像，单击显示下一帧，当前显示第%1/%2帧")
+                          .arg(FrameIndex + 1)
+                          .arg(FrameCount));
+    PictureWidth = W;
+    PictureHeight = H;
     ShowBitmap(std::move(Bitmap));
-    int W = 0, H = 0;
-    if (GetRawImageSize(File, W, H) && W > 0 && H > 0) {
-        if ((W > H) != (PictureWidth > PictureHeight))
-            std::swap(W, H);
-        if (PictureWidth * 5 / 4 < W) {
-            PictureWidth = W;
-            PictureHeight = H;
-        }
-    }
     return true;
 }
 

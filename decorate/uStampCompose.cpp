@@ -139,36 +139,6 @@ void TStampLayerList::DropCaches()
 
 // ---- picture layers ----
 
-bool LoadStampPicture(TPxBitmap &Bitmap, const QString &FileName)
-{
-    static constexpr uint8_t CodecTypes[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 21, 26};
-    const uint8_t Type = GetFileTypeCode(WideToAnsi(FileName));
-    TPxBitmap Loaded;
-    try {
-        if (std::find(std::begin(CodecTypes), std::end(CodecTypes), Type) != std::end(CodecTypes)) {
-            TPixKitIO IO;
-            IO.AttachPxBitmap(&Loaded);
-            IO.LoadFromFile(FileName);
-            if (IO.Aborting || Loaded.IsEmpty())
-                return false;
-        } else {
-            TBitmap B;
-            if (!LoadPictureFile(B, FileName, 1))
-                return false;
-            Loaded.CopyFromTBitmap(B);
-            Loaded.RemoveAlphaChannel();
-        }
-        if (Loaded.IsEmpty())
-            return false;
-        if (Loaded.PixelFormat() != px24RGB)
-            Loaded.SetPixelFormat(px24RGB);
-    } catch (const std::exception &) {
-        return false;
-    }
-    Bitmap.Assign(Loaded);
-    return true;
-}
-
 bool ApplyStampMask(TPxBitmap &Bitmap, const QString &MaskFile, bool &Loaded)
 {
     Loaded = false;

@@ -72,9 +72,6 @@ private:
 
 // ---- picture layers ----
 
-// Loads a picture file into a px24RGB bitmap, with the alpha channel the file
-// carries for the types the codec framework reads; other types without alpha.
-bool LoadStampPicture(TPxBitmap &Bitmap, const QString &FileName);
 // Alpha from a mask file beside the picture (255 - red; black opaque). False,
 // nothing changed, when it does not load; Loaded tells whether it loaded (a
 // mask of another size loads but gives no alpha).

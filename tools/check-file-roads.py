@@ -235,20 +235,6 @@ ALLOWED = [
 # User files still reached by a road of their own, to go below the windows;
 # each stays named here until it does. An empty call covers the unit.
 PENDING = [
-    ('controls/uFrameImageView.cpp', LOAD_RULE, 'LoadRawPreviewToBitmap(*Bitmap, File',
-     'a camera-RAW preview'),
-    ('controls/thumblist/ThumbThread.cpp', LOAD_RULE, 'IjlLoadJpegScaledSafe(Bitmap, FileName',
-     'the thumbnail loader'),
-    ('controls/thumblist/ThumbThread.cpp', LOAD_RULE, 'IO.LoadFromFile(FileName)',
-     'the thumbnail loader'),
-    ('controls/thumblist/ThumbThread.cpp', LOAD_RULE, 'LoadRawPreviewToBitmap(Bitmap, FileName',
-     'the thumbnail loader'),
-    ('controls/thumblist/ThumbThread.cpp', LOAD_RULE, 'LoadThumbnailBitmap(',
-     'the thumbnail loader'),
-    ('controls/thumblist/ThumbThread.h', LOAD_RULE, 'LoadThumbnailBitmap(',
-     'the thumbnail loader'),
-    ('decorate/uStampCompose.cpp', LOAD_RULE, 'IO.LoadFromFile(FileName)',
-     'a picture taken as a stamp layer'),
 ]
 
 

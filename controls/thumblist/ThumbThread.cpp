@@ -1,14 +1,12 @@
 #include "controls/thumblist/ThumbThread.h"
 #include "controls/thumblist/ThumbsCache.h"
 #include "controls/thumblist/VirtualExplorerListviewEx.h"
-#include "codecs/JPEG_IO.h"
-#include "codecs/pixkitio.h"
-#include "codecs/rawload.h"
 #include "core/MyZyImage.h"
 #include "core/uZyFileType.h"
 #include "core/uZyGlobal.h"
 #include "core/uZyImage.h"
 #include "core/uZyImageLoad.h"
+#include "core/uZyThumbLoad.h"
 #include "core/uZyWideLib.h"
 #include "platform/rtl/Rounding.h"
 
@@ -48,11 +46,6 @@ QImage DecodeThumbnailJpeg(const QByteArray &Jpeg)
 }
 
 // ---------------------------------------------------------------- geometry
-
-namespace {
-
-
-} // namespace
 
 QRect FitRect(int W, int H, int BoxW, int BoxH, bool Center, bool Stretch)
 {
@@ -96,17 +89,11 @@ void CutExifBars(TBitmap &Bitmap, int W, int H, bool Stretch)
     Bitmap.Assign(Cut);
 }
 
-// ---------------------------------------------------------------- picture loading
+// ---------------------------------------------------------------- folder and archive mosaics
 
 namespace {
 
-const char *const JpegFamily[] = {".jpg", ".jpeg", ".jpe", ".jif", ".jfif", ".thm", ".tbi"};
-const char *const RawFamily[] = {".crw", ".nef", ".mrw", ".orf", ".pef", ".dng", ".raf", ".srf",
-                                 ".arw", ".raw", ".dcr", ".kdc", ".o32", ".bay", ".x3f", ".cr2",
-                                 ".rw2", ".erf", ".mef", ".mos", ".fff", ".cs1", ".tif"};
-const char *const PictureClassFamily[] = {".jp2", ".jpk", ".jpx", ".j2k", ".jpc", ".j2c", ".wbmp", ".wbm",
-                                          ".dib", ".rle", ".sgi", ".bw",  ".rgb", ".rgba", ".pcd", ".cut",
-                                          ".rla", ".rpf", ".psp", ".cel", ".pic", ".wmf", ".emf"};
+bool HasPixels(const TBitmap &Bitmap) { return Bitmap.Width() > 0 && Bitmap.Height() > 0; }
 
 QString LowerExtension(const QString &FileName)
 {
@@ -114,203 +101,6 @@ QString LowerExtension(const QString &FileName)
     const qsizetype Sep = FileName.lastIndexOf('/');
     return Dot > Sep ? FileName.mid(Dot).toLower() : QString();
 }
-
-template <size_t N>
-bool InFamily(const QString &Ext, const char *const (&Family)[N])
-{
-    return std::any_of(std::begin(Family), std::end(Family), [&](const char *E) { return Ext == QLatin1String(E); });
-}
-
-bool HasPixels(const TBitmap &Bitmap) { return Bitmap.Width() > 0 && Bitmap.Height() > 0; }
-
-// The fast path's scale index (0 full, 1 half, 2 quarter, 3 eighth): the
-// strongest reduction whose size still reaches 160 wide or 120 high.
-int ThumbJpegScale(int W, int H)
-{
-    for (int Index = 3; Index >= 1; --Index) {
-        const int Div = 1 << Index;
-        if (W / Div >= 160 || H / Div >= 120)
-            return Index;
-    }
-    return 0;
-}
-
-bool LoadJpegForThumbnail(const QString &FileName, TBitmap &Bitmap, int &W, int &H, int &ExifState)
-{
-    TPixKitIO Params;
-    Params.ReadParamsFromFileAs(FileName, fcJpeg);
-    const TIOParamsVals &P = Params.Params();
-    if (P.FileType == 0)
-        return false;
-    W = P.Width;
-    H = P.Height;
-    bool Result = W > 0;
-    const bool ExifMatch =
-        P.ExifHasData && (W >= 160 || H >= 120) && P.ExifPixelXDimension == W && P.ExifPixelYDimension == H;
-    const int Orientation = P.ExifOrientation;
-    const bool Sideways = Orientation == 6 || Orientation == 8;
-    bool TookExif = false;
-    const TPxBitmap *Thumb = P.ExifThumbnail();
-    if (ExifMatch && Thumb && Thumb->Width() > 0 && ExifThumbnailTurnedAsShown(P)) {
-        const int TW = Thumb->Width(), TH = Thumb->Height();
-        const bool ThumbWide = Sideways ? TH > TW : TW > TH;
-        if (ThumbWide == (W > H)) {
-            if (QString::fromLatin1(P.ExifModel.c_str()).toUpper().contains(QLatin1String("HC96E")))
-                ExifState = esStretch;
-            else if (TH == 0 || int64_t(TW) * 1024 / TH == int64_t(W) * 1024 / std::max(H, 1))
-                ExifState = esSame;
-            else
-                ExifState = esBars;
-            Thumb->CopyToTBitmap(Bitmap);
-            Bitmap.SetPixelFormat(pf24bit);
-            TookExif = HasPixels(Bitmap);
-        }
-    }
-    if (!TookExif) {
-        ExifState = esNone;
-        Bitmap.Assign(nullptr);
-        // The fast path decodes grey, colour and CMYK files scaled inside the decoder;
-        // the codec framework takes the rest at the same reduction.
-        if (IjlLoadJpegScaledSafe(Bitmap, FileName, ThumbJpegScale(W, H)) != 0) {
-            Bitmap.Assign(nullptr);
-            TPixKitIO IO;
-            IO.AttachVclBitmap(&Bitmap);
-            TIOParamsVals &LP = IO.Params();
-            LP.JpegScale = 0;
-            LP.Width = 160;
-            LP.Height = 120;
-            LP.JpegDctMethod = 0;
-            IO.LoadFromFile(FileName);
-            if (IO.Aborting)
-                Bitmap.Assign(nullptr);
-        }
-        Result = Result && HasPixels(Bitmap);
-        // Turned as the view window's loader turns it, small pictures too.
-        const int Turn = ExifLoadTurn(P);
-        if (Result && Turn != 0) {
-            Bitmap.SetPixelFormat(pf24bit);
-            switch (Turn) {
-            case 3: Rotate180Bitmap(Bitmap); break;
-            case 6: RotateRightBitmap(Bitmap); std::swap(W, H); break;
-            case 8: RotateLeftBitmap(Bitmap); std::swap(W, H); break;
-            default: break;
-            }
-        }
-    } else if (Sideways) {
-        std::swap(W, H);
-    }
-    return Result;
-}
-
-bool LoadRawPreviewForThumbnail(const QString &FileName, TBitmap &Bitmap, int &W, int &H)
-{
-    int PW = 0, PH = 0;
-    bool Ok = false;
-    try {
-        Ok = LoadRawPreviewToBitmap(Bitmap, FileName, 160, 120, PW, PH) && HasPixels(Bitmap);
-    } catch (...) {
-        Ok = false;
-    }
-    if (!Ok) {
-        Bitmap.Assign(nullptr);
-        if (!LoadPictureFile(Bitmap, FileName, 1))
-            return false;
-        PW = Bitmap.Width();
-        PH = Bitmap.Height();
-    }
-    if (GetRawImageSize(FileName, W, H)) {
-        if ((W > H) != (PW > PH))
-            std::swap(W, H);
-        if (int64_t(PW) * 10 > int64_t(W) * 8) {
-            W = PW;
-            H = PH;
-        }
-    } else {
-        W = PW;
-        H = PH;
-    }
-    return true;
-}
-
-} // namespace
-
-bool LoadThumbnailByType(const QString &FileName, TBitmap &Bitmap, int &PictureWidth, int &ExifState,
-                         int &PictureHeight)
-{
-    const QString Ext = LowerExtension(FileName);
-    bool Result = false;
-    try {
-        if (InFamily(Ext, JpegFamily) || LoadRouteCode(FileName) == 3) {
-            Result = LoadJpegForThumbnail(FileName, Bitmap, PictureWidth, PictureHeight, ExifState);
-        } else if (Ext == QLatin1String(".png")) {
-            Result = false;
-        } else if (InFamily(Ext, RawFamily)) {
-            Result = LoadRawPreviewForThumbnail(FileName, Bitmap, PictureWidth, PictureHeight);
-        } else {
-            TPixKitIO IO;
-            IO.AttachVclBitmap(&Bitmap);
-            IO.AutoAdjustDPI = true;
-            IO.LoadFromFile(FileName);
-            PictureWidth = IO.Aborting ? 0 : Bitmap.Width();
-            PictureHeight = IO.Aborting ? 0 : Bitmap.Height();
-            Result = PictureWidth > 0;
-        }
-    } catch (...) {
-    }
-    return Result && HasPixels(Bitmap);
-}
-
-namespace {
-
-// Types whose pictures may be transparent are read with their alpha (a GIF's
-// transparent index too); false for other types or a failed read.
-bool LoadThumbnailKeepAlpha(const QString &FileName, TBitmap &Bitmap, int &W, int &H)
-{
-    const int Code = LoadRouteCode(FileName);
-    int Index = 0, Count = 1;
-    bool Ok = false;
-    try {
-        Bitmap.Assign(nullptr);
-        if (Code == 2 || Code == 4 || Code == 5 || Code == 21 || Code == 26 || (Code == 7 && !IsRawFile(FileName)))
-            Ok = LoadPictureFrameKeepAlpha(Bitmap, FileName, Index, Count, 1);
-    } catch (...) {
-        Ok = false;
-    }
-    if (!Ok || !HasPixels(Bitmap))
-        return false;
-    W = Bitmap.Width();
-    H = Bitmap.Height();
-    return true;
-}
-
-} // namespace
-
-bool LoadThumbnailBitmap(const QString &FileName, TBitmap &Bitmap, int &PictureWidth, int &ExifState,
-                         int &PictureHeight)
-{
-    ExifState = esNone;
-    if (LoadThumbnailKeepAlpha(FileName, Bitmap, PictureWidth, PictureHeight))
-        return true;
-    auto Full = [&] {
-        Bitmap.Assign(nullptr);
-        if (!LoadPictureFile(Bitmap, FileName, 1))
-            return false;
-        PictureWidth = Bitmap.Width();
-        PictureHeight = Bitmap.Height();
-        return true;
-    };
-    auto ByType = [&] {
-        Bitmap.Assign(nullptr);
-        return LoadThumbnailByType(FileName, Bitmap, PictureWidth, ExifState, PictureHeight);
-    };
-    if (InFamily(LowerExtension(FileName), PictureClassFamily))
-        return Full() || ByType();
-    return ByType() || Full();
-}
-
-// ---------------------------------------------------------------- folder and archive mosaics
-
-namespace {
 
 struct TMosaic {
     int CellW, CellH, OriginX, OriginY;
@@ -350,11 +140,8 @@ void DrawMosaicPicture(TBitmap &Target, TBitmap &Picture, int i, const TMosaic &
 
 bool LoadMosaicPicture(const QString &FileName, TBitmap &Picture)
 {
-    int W = 0, H = 0, Exif = 0;
-    if (LoadThumbnailByType(FileName, Picture, W, Exif, H))
-        return true;
-    Picture.Assign(nullptr);
-    return LoadPictureFile(Picture, FileName, 1) && HasPixels(Picture);
+    int W = 0, H = 0, Exif = esNone;
+    return LoadListThumbnail(Picture, FileName, 160, 120, false, W, H, Exif) && HasPixels(Picture);
 }
 
 std::atomic<TArchiveEntrySource *> GArchiveSource{nullptr};
@@ -513,20 +300,14 @@ bool TThumbThread::ExtractThumbnail(const QString &FileName, QImage &Bitmap, int
     bool Filled = false;
     const QFileInfo Info(FileName);
     try {
-        if (Info.isFile()) {
-            if (GetFileTypeCode(WideToAnsiPath(FileName)) == 29) {
-                int Files = 0, Signature = 0;
-                Filled = MakeArchiveThumbnail(FileName, Scratch, Files, Signature);
-            } else {
-                Filled = LoadThumbnailBitmap(FileName, Scratch, PW, ExifState, PH);
-                // A PNG too big to hold whole is reduced for the box while it is decoded.
-                if (!Filled) {
-                    Scratch.Assign(nullptr);
-                    Filled = LoadPngForBox(Scratch, FileName, BoxW, BoxH, PW, PH);
-                }
-            }
-        } else if (Info.isDir()) {
+        if (Info.isDir()) {
             Filled = MakeFolderThumbnail(FileName, Scratch, PW, PH);
+        } else if (Info.isFile() && GetFileTypeCode(WideToAnsiPath(FileName)) == 29) {
+            int Files = 0, Signature = 0;
+            Filled = MakeArchiveThumbnail(FileName, Scratch, Files, Signature);
+        } else {
+            // One opened file gives the picture; a pipe or device under the name is refused unread.
+            Filled = LoadListThumbnail(Scratch, FileName, BoxW, BoxH, true, PW, PH, ExifState);
         }
     } catch (...) {
         Filled = false;

@@ -4,12 +4,14 @@
 // newest request first. It turns each request into a JPEG thumbnail (state 2)
 // or a failure (state 3) and hands it back to the list on the main thread.
 //
-// Pictures are read through the program-wide loader (the EXIF thumbnail or a
-// scaled decode for JPEG files, the embedded preview for camera RAW files);
+// Pictures are read through the program-wide loader (LoadListThumbnail: the
+// EXIF thumbnail or a scaled decode for JPEG files, the embedded preview for
+// camera RAW files, each file opened once);
 // folders and archives get a mosaic of their first pictures on a background.
 // A type we cannot read may still have a thumbnail made by the desktop: the
 // freedesktop thumbnail folder is read for it. A subclass supplied through
 // the list's OnThumbThreadClass may replace ExtractThumbnail.
+#include "core/uZyThumbLoad.h"
 #include "platform/files/ImageThread.h"
 #include "platform/graphics/Graphics.h"
 
@@ -76,19 +78,6 @@ QImage DecodeThumbnailJpeg(const QByteArray &Jpeg);
 // placed in the middle of the box, otherwise at (0, 0). Empty for W or H <= 0.
 QRect FitRect(int W, int H, int BoxW, int BoxH, bool Center, bool Stretch);
 
-// EXIF thumbnail states of LoadThumbnailByType.
-enum : int {
-    esNone = 0,
-    esStretch = 1,  // a camera whose thumbnail is stored squeezed
-    esBars = 2,     // proportions differ from the picture's: bars to cut
-    esSame = 3,     // proportions of the picture
-};
-
-// Worker-thread helpers; they keep no state.
-bool LoadThumbnailByType(const QString &FileName, TBitmap &Bitmap, int &PictureWidth, int &ExifState,
-                         int &PictureHeight);
-bool LoadThumbnailBitmap(const QString &FileName, TBitmap &Bitmap, int &PictureWidth, int &ExifState,
-                         int &PictureHeight);
 // Cuts the bars of an EXIF thumbnail of a W x H picture away.
 void CutExifBars(TBitmap &Bitmap, int W, int H, bool Stretch);
 // Folder and archive mosaics; always true.

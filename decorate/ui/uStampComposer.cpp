@@ -3,6 +3,7 @@
 #include "core/ui/uZyMsgBox.h"
 #include "core/ui/uZyWaitWindow.h"
 #include "core/uRenameMeta.h"
+#include "core/uZyThumbLoad.h"
 #include "core/uZyWideLib.h"
 
 #include <QApplication>
@@ -222,7 +223,7 @@ void TStampComposer::RebuildLayer()
     LastBitmapWidth = L->Bitmap.Width();
     LastBitmapHeight = L->Bitmap.Height();
     TPxBitmap B;
-    if (!LoadStampPicture(B, L->Source))
+    if (!LoadLayerPicture(B, L->Source))
         return;
     bool Loaded = false;
     if (L->MaskOrDescriptor.empty() || !ApplyStampMask(B, StoredTextToPath(L->MaskOrDescriptor), Loaded))
@@ -350,7 +351,7 @@ bool TStampComposer::AddPictureLayer(const QString &File, const QString &MaskFil
     bool Ok = false;
     try {
         TPxBitmap B;
-        if (LoadStampPicture(B, File)) {
+        if (LoadLayerPicture(B, File)) {
             TStampLayer &L = Layers.Layer(Index);
             L.Kind = 0;
             L.Source = File;

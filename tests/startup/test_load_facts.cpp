@@ -878,7 +878,7 @@ TEST_F(LoadFacts, AClaimedSizeIsNeverMadeInAnyWindow)
             EXPECT_LE(LargestAllocation([&] {
                           TBitmap Thumb;
                           int W = 0, H = 0, Exif = 0;
-                          LoadThumbnailBitmap(File, Thumb, W, Exif, H);
+                          LoadListThumbnail(Thumb, File, 160, 120, true, W, H, Exif);
                       }),
                       Most)
                 << "thumbnail";
