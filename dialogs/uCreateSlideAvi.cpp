@@ -10,6 +10,7 @@
 #include "core/uZyWideLib.h"
 #include "core/ui/uZyMsgBox.h"
 #include "dialogs/uLibState.h"
+#include "platform/files/TempFiles.h"
 #include "platform/rtl/Random.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -100,8 +101,10 @@ TfmCreateSlideAvi::~TfmCreateSlideAvi()
 {
     // An unfinished video never takes the place of the file.
     Writer.DiscardFile();
+    // The job's own files go; a name in the job is removed only when the
+    // program made it and noted it so, never a file of the user's.
     if (!EffectFile.isEmpty())
-        QFile::remove(EffectFile);
+        RemoveNotedFile(EffectFile);
     QFile::remove(JobFile);
 }
 
@@ -227,7 +230,8 @@ void TfmCreateSlideAvi::NextPicture()
     const QString Name = AnsiToWide(Pictures[Pos]);
     TBitmap Loaded;
     const bool Ok = LoadPictureFile(Loaded, Name, 1);
-    QFile::remove(Name);
+    // The album's prepared copies go once read; the user's pictures stay.
+    RemoveNotedFile(Name);
     Pictures.Delete(Pos);
     if (!Ok || Loaded.Empty()) {
         // A failed run is only a failure: no partial video stays.

@@ -13,6 +13,7 @@
 #include "dialogs/uCreateSlideAvi.h"
 #include "dialogs/uScreenSaver.h"
 #include "dialogs/uSlideSetup.h"
+#include "platform/files/TempFiles.h"
 #include "tests/common/FileSizeLimit.h"
 
 #include <QCoreApplication>
@@ -150,6 +151,8 @@ protected:
             Ini.WriteString("Image", Format(AnsiString("Img%d"), {I++}), WideToAnsiPath(N));
         Ini.WriteString("Image", Format(AnsiString("Img%d"), {I}), WideToAnsiPath(Dir.path() + "/missing.jpg"));
         Job.Pictures = Names;
+        // The album notes the effect settings it makes for the builder.
+        NoteTempFile(Dir.path() + "/eff.ini");
         return Job;
     }
     // Runs the work as the dialog's timer does, until it ends.
@@ -166,9 +169,15 @@ protected:
 
 TEST_F(SlidesIntoAvi, ThreePicturesBackwardGiveTheFramesAndLeaveNoJobFiles)
 {
-    // A small picture stays its size, centred; a large one is shrunk.
+    // A small picture stays its size, centred; a large one is shrunk. The
+    // album's copies (noted as made) go once read; "c" is a picture of the
+    // user's that the job names, which stays.
     const QString A = Picture("a.bmp", 10, 10, clRed), B = Picture("b.bmp", 80, 30, clLime),
                   C = Picture("c.bmp", 20, 20, clBlue);
+    ASSERT_TRUE(NoteTempFile(A) && NoteTempFile(B));
+    QFile CFile(C);
+    ASSERT_TRUE(CFile.open(QIODevice::ReadOnly));
+    const QByteArray CBytes = CFile.readAll();
     const TJob Job = MakeJob(1, {A, B, C}, "clYellow");
     {
         TfmCreateSlideAvi Form(Job.JobFile);
@@ -188,7 +197,9 @@ TEST_F(SlidesIntoAvi, ThreePicturesBackwardGiveTheFramesAndLeaveNoJobFiles)
         };
         EXPECT_EQ(Pixel(20, 15), clRed);
         EXPECT_EQ(Pixel(2, 2), clYellow);
-        EXPECT_FALSE(QFile::exists(A) || QFile::exists(B) || QFile::exists(C));
+        EXPECT_FALSE(QFile::exists(A) || QFile::exists(B));
+        ASSERT_TRUE(CFile.seek(0));
+        EXPECT_EQ(CFile.readAll(), CBytes);
     }
     EXPECT_FALSE(QFile::exists(Job.JobFile));
     EXPECT_FALSE(QFile::exists(Dir.path() + "/eff.ini"));
@@ -206,6 +217,28 @@ TEST_F(SlidesIntoAvi, ThreePicturesBackwardGiveTheFramesAndLeaveNoJobFiles)
     EXPECT_NE(Frames[30], Frames[0]);
     // Not opened when done: the user is told where the video is.
     EXPECT_EQ(Boxes, QStringList{"视频相册创建完成！\r\n文件位置：" + Job.OutFile}) << Boxes.join('\n').toStdString();
+}
+
+// A job made by anyone else names files the program did not make: the video
+// is made and every one of them stays as it was.
+TEST_F(SlidesIntoAvi, FilesTheProgramDidNotMakeStay)
+{
+    const QString A = Picture("a.bmp", 10, 10, clRed), B = Picture("b.bmp", 20, 20, clBlue);
+    const TJob Job = MakeJob(0, {A, B});
+    ASSERT_TRUE(ForgetTempFile(Dir.path() + "/eff.ini"));
+    const auto Bytes = [](const QString &Name) {
+        QFile F(Name);
+        return F.open(QIODevice::ReadOnly) ? F.readAll() : QByteArray();
+    };
+    const QByteArray Before = Bytes(A) + Bytes(B) + Bytes(Dir.path() + "/eff.ini");
+    {
+        TfmCreateSlideAvi Form(Job.JobFile);
+        Form.ReadJob();
+        Work(Form);
+        EXPECT_EQ(Form.FrameCount, 30 + 80);
+    }
+    EXPECT_EQ(Bytes(A) + Bytes(B) + Bytes(Dir.path() + "/eff.ini"), Before);
+    EXPECT_FALSE(Bytes(Job.OutFile).isEmpty());
 }
 
 // One picture at an interval of 3 seconds: 90 frames of it.
