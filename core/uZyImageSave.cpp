@@ -1496,6 +1496,15 @@ bool SavePictureOver(const TBitmap &Graphic, const QString &FileName, const TFil
     return SavePicture(Graphic, FileName, Option, SourceFile, BitDepth, DpiX, DpiY, PixelsTurned, &Read, Metadata);
 }
 
+bool SaveMadePicture(const TBitmap &Picture, const QString &FileName, int Option)
+{
+    if (!NoteTempFile(FileName)) {
+        SaveFailure = FileErrorText(ETempJournal);
+        return false;
+    }
+    return SavePictureFile(Picture, FileName, Option, QString(), 5, 0, 0);
+}
+
 bool SavePictureAtQualityLevel(const TBitmap &Graphic, const QString &FileName, const QString &SourceFile,
                                bool PixelsTurned)
 {

@@ -172,6 +172,11 @@ QString LastSaveFailure();
 // Why no file could be made at FileName as far as its folder tells, in words
 // for the user: the folder is missing, or it takes no new file.
 QString TargetFolderFailure(const QString &FileName);
+// A picture the program makes for its own later use (an album's prepared
+// copy), written as SavePictureFile writes it with no source: its name is
+// first noted as made by the program, so that a job naming it may remove it
+// (RemoveNotedFile), while a job naming any other file never removes that.
+bool SaveMadePicture(const TBitmap &Picture, const QString &FileName, int Option);
 // SavePictureFile at the program-wide quality level, 24-bit, no resolution.
 bool SavePictureAtQualityLevel(const TBitmap &Graphic, const QString &FileName, const QString &SourceFile,
                                bool PixelsTurned = false);

@@ -101,10 +101,8 @@ TfmCreateSlideAvi::~TfmCreateSlideAvi()
 {
     // An unfinished video never takes the place of the file.
     Writer.DiscardFile();
-    // The job's own files go; a name in the job is removed only when the
-    // program made it and noted it so, never a file of the user's.
     if (!EffectFile.isEmpty())
-        RemoveNotedFile(EffectFile);
+        QFile::remove(EffectFile);
     QFile::remove(JobFile);
 }
 

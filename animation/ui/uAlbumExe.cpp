@@ -15,7 +15,6 @@
 #include "core/ui/uZyDllLib.h"
 #include "core/ui/uZyImageUI.h"
 #include "core/ui/uZyMsgBox.h"
-#include "platform/files/TempFiles.h"
 #include "platform/rtl/SysUtils.h"
 
 #include <QCheckBox>
@@ -660,10 +659,8 @@ void TfmAlbumExe::BtnTransferClick()
     }
     AnsiString Effects;
     GetCheckedEffects(clbSlideEffect, Effects);
-    // Made here for the builder, which may remove it when done.
-    const QString Config = ProgramFolderWithSlash() + QStringLiteral("OvixAlbumCfg.ini");
-    NoteTempFile(Config);
-    WriteAlbumEffectConfig(Config, Kind, udInterval->value(), cbOrder->currentIndex(), BackColor, Effects);
+    WriteAlbumEffectConfig(ProgramFolderWithSlash() + QStringLiteral("OvixAlbumCfg.ini"), Kind, udInterval->value(),
+                           cbOrder->currentIndex(), BackColor, Effects);
     static const char *const Filters[] = {"可执行程序(*.exe)", "屏幕保护程序(*.scr)", "Video视频文件(*.avi)"};
     static const char *const Extensions[] = {".exe", ".scr", ".avi"};
     QString Out = AskOutputFile ? AskOutputFile(QStringLiteral("Ovix相册文件"), QString::fromUtf8(Filters[Kind])) : QString();
@@ -725,9 +722,8 @@ void TfmAlbumExe::BuildStep()
                 ResizeGraphic(Picture, W, H, 0);
             Picture.SetPixelFormat(pf24bit);
             const QString Prepared = WorkFolderWithSlash() + AlbumPreparedName(Row, FTotal);
-            // Noted as made here: the video builder removes it once read.
-            NoteTempFile(Prepared);
-            if (!SavePictureFile(Picture, Prepared, GetJpegQuality(File), QString(), 5, 0, 0)) {
+            // A copy the program made: the video builder removes it once read.
+            if (!SaveMadePicture(Picture, Prepared, GetJpegQuality(File))) {
                 ShowInfoBox(QStringLiteral("无法保存临时文件，请退出后重新尝试！"));
                 PanelPrompt->hide();
                 return;

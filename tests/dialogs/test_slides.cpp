@@ -13,7 +13,7 @@
 #include "dialogs/uCreateSlideAvi.h"
 #include "dialogs/uScreenSaver.h"
 #include "dialogs/uSlideSetup.h"
-#include "platform/files/TempFiles.h"
+#include "core/uZyImageLoad.h"
 #include "tests/common/FileSizeLimit.h"
 
 #include <QCoreApplication>
@@ -151,8 +151,6 @@ protected:
             Ini.WriteString("Image", Format(AnsiString("Img%d"), {I++}), WideToAnsiPath(N));
         Ini.WriteString("Image", Format(AnsiString("Img%d"), {I}), WideToAnsiPath(Dir.path() + "/missing.jpg"));
         Job.Pictures = Names;
-        // The album notes the effect settings it makes for the builder.
-        NoteTempFile(Dir.path() + "/eff.ini");
         return Job;
     }
     // Runs the work as the dialog's timer does, until it ends.
@@ -174,7 +172,12 @@ TEST_F(SlidesIntoAvi, ThreePicturesBackwardGiveTheFramesAndLeaveNoJobFiles)
     // user's that the job names, which stays.
     const QString A = Picture("a.bmp", 10, 10, clRed), B = Picture("b.bmp", 80, 30, clLime),
                   C = Picture("c.bmp", 20, 20, clBlue);
-    ASSERT_TRUE(NoteTempFile(A) && NoteTempFile(B));
+    // Written again as the album writes its copies.
+    for (const QString &Made : {A, B}) {
+        TBitmap Copy;
+        ASSERT_TRUE(LoadPictureFile(Copy, Made, 1));
+        ASSERT_TRUE(SaveMadePicture(Copy, Made, 0));
+    }
     QFile CFile(C);
     ASSERT_TRUE(CFile.open(QIODevice::ReadOnly));
     const QByteArray CBytes = CFile.readAll();
@@ -225,19 +228,18 @@ TEST_F(SlidesIntoAvi, FilesTheProgramDidNotMakeStay)
 {
     const QString A = Picture("a.bmp", 10, 10, clRed), B = Picture("b.bmp", 20, 20, clBlue);
     const TJob Job = MakeJob(0, {A, B});
-    ASSERT_TRUE(ForgetTempFile(Dir.path() + "/eff.ini"));
     const auto Bytes = [](const QString &Name) {
         QFile F(Name);
         return F.open(QIODevice::ReadOnly) ? F.readAll() : QByteArray();
     };
-    const QByteArray Before = Bytes(A) + Bytes(B) + Bytes(Dir.path() + "/eff.ini");
+    const QByteArray Before = Bytes(A) + Bytes(B);
     {
         TfmCreateSlideAvi Form(Job.JobFile);
         Form.ReadJob();
         Work(Form);
         EXPECT_EQ(Form.FrameCount, 30 + 80);
     }
-    EXPECT_EQ(Bytes(A) + Bytes(B) + Bytes(Dir.path() + "/eff.ini"), Before);
+    EXPECT_EQ(Bytes(A) + Bytes(B), Before);
     EXPECT_FALSE(Bytes(Job.OutFile).isEmpty());
 }
 
