@@ -796,6 +796,7 @@ namespace startup_test_file_roads {
 // the window then holds the file it wrote, and a second 另存为 into another
 // type is written from that file's samples at their size and resolution,
 // never from the screen's copy stretched to square pixels; a bitmap keeps 1 bit.
+// So it is with "保存EXIF" off: the samples are the file's, only its metadata stays out.
 TEST_F(FileRoads, ASecondSaveAsGoesFromTheFileTheFirstWrote)
 {
     const QString Fax = Pics + "/fax.tif";
@@ -816,7 +817,12 @@ TEST_F(FileRoads, ASecondSaveAsGoesFromTheFileTheFirstWrote)
     };
     const struct {
         const char *Road, *First, *Second;
-    } Rows[] = {{"view", "tif", "bmp"}, {"view", "bmp", "png"}, {"qview", "tif", "bmp"}, {"qview", "bmp", "png"}};
+        bool Exif = true;
+    } Rows[] = {{"view", "tif", "bmp"},
+                {"view", "bmp", "png"},
+                {"view", "png", "tif", false},
+                {"qview", "tif", "bmp"},
+                {"qview", "bmp", "png"}};
     const QString Turned = "196 408 98 204";
     for (const auto &Row : Rows) {
         const QString Road = Row.Road, First = Pics + QString("/%1-1.%2").arg(Road, Row.First),
@@ -825,9 +831,11 @@ TEST_F(FileRoads, ASecondSaveAsGoesFromTheFileTheFirstWrote)
         QString Next = First;
         if (Road == "view") {
             ShowInView(Fax, spSaveAs);
-            View->SaveDialog = [&Next](const TBitmap *, const QString &, const QString &, const QString &,
-                                       const QString &, bool, bool, int, QString &Chosen, int &, bool &) {
+            View->SaveDialog = [&Next, Exif = Row.Exif](const TBitmap *, const QString &, const QString &,
+                                                        const QString &, const QString &, bool, bool, int,
+                                                        QString &Chosen, int &, bool &KeepExif) {
                 Chosen = Next;
+                KeepExif = Exif;
                 return int(spSaveAs);
             };
             View->NRotate270Click(View->MenuRotate90);
