@@ -15,6 +15,7 @@
 #include "core/uZyWideLib.h"
 #include "platform/files/FileStamp.h"
 #include "platform/files/SaveOver.h"
+#include "platform/files/ShellItems.h"
 #include "platform/files/TempFiles.h"
 #include "platform/rtl/AnsiString.h"
 #include "platform/rtl/SysUtils.h"
@@ -32,6 +33,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <map>
+#include <set>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -160,12 +162,29 @@ void ColourKeepingAlpha(TBitmap &Picture, TStep Step)
     Picture.Assign(Kept);
 }
 
-// A name as one key for "the same file".
+// A name as one key for a name not made yet (reserved targets).
 QString FileKey(const QString &Name)
 {
     const QFileInfo Info(Name);
     const QString Canonical = Info.canonicalFilePath();
     return Canonical.isEmpty() ? QDir::cleanPath(Info.absoluteFilePath()) : Canonical;
+}
+
+// Whether A and B reach one file: device and inode where both are there (a
+// link, a second name, another case on a card that ignores it), else the
+// resolved name.
+bool SameFileAs(const QString &A, const QString &B)
+{
+    return IsSameFile(A, B) || FileKey(A) == FileKey(B);
+}
+
+// Device and inode of an existing file; none for a missing one.
+std::optional<std::pair<uint64_t, uint64_t>> FileIdentity(const QString &Name)
+{
+    const TFileStamp Stamp = TFileStamp::Of(Name);
+    if (Stamp.Empty())
+        return std::nullopt;
+    return std::make_pair(Stamp.Device, Stamp.Inode);
 }
 
 // A graphic that only has a size: the size arithmetic of the resize step on
@@ -271,8 +290,18 @@ struct TBatchRunner::TRun {
     std::function<void(int Q)> BeforePrompt;
     QHash<QString, int> Reserved;  // name key -> picture that chose it
     QSet<QString> Sources;
+    std::set<std::pair<uint64_t, uint64_t>> SourceIds; // device and inode of each source at the start
 
     explicit TRun(TBatchRunner &Runner) : R(Runner) {}
+
+    // Whether Name (Key its resolved name) is one of the run's pictures.
+    bool IsRunSource(const QString &Name, const QString &Key) const
+    {
+        if (Sources.contains(Key))
+            return true;
+        const auto Id = FileIdentity(Name);
+        return Id && SourceIds.count(*Id) != 0;
+    }
 
     // ---- names ----
 
@@ -306,10 +335,10 @@ struct TBatchRunner::TRun {
         const QString Key = FileKey(Base);
         QString Target = Base;
         if (Taken(Base)) {
-            const bool Own = Key == FileKey(Files.at(Q));
+            const bool Own = SameFileAs(Base, Files.at(Q));
             // Pictures of the run are never replaced by other pictures' results,
             // and a source only by its own result when results go beside it.
-            const bool Protected = Own ? !Info.SaveToSelf : Sources.contains(Key);
+            const bool Protected = Own ? !Info.SaveToSelf : IsRunSource(Base, Key);
             int Answer = eaBackup;
             if (!Protected && Info.OverSaveType == 1) {
                 if (R.FPromptAnswer != eaOverwriteAll && R.FPromptAnswer != eaSkipAll &&
@@ -659,13 +688,16 @@ struct TBatchRunner::TRun {
 
     // A PNG with its alpha; the other types that keep alpha (TGA, TIFF,
     // icon) take the 32-bit picture through the common saver.
-    static bool SaveWithAlpha(TBitmap &Picture, const QString &Target, int Option, const QString &ExifSource)
+    // Source gives the samples; its metadata goes along only with Metadata kept.
+    static bool SaveWithAlpha(TBitmap &Picture, const QString &Target, int Option, const QString &Source,
+                              TSourceMetadata Metadata)
     {
         if (Picture.AlphaFormat() == afIgnored)
             Picture.SetAlphaFormat(afDefined);
         if (IsPngName(Target))
-            return SavePictureWithAlpha(Picture, Target, Option, ExifSource);
-        return SavePictureFile(Picture, Target, Option, ExifSource, 5, 0, 0);
+            return SavePictureWithAlpha(Picture, Target, Option,
+                                        Metadata == TSourceMetadata::Kept ? Source : QString());
+        return SavePictureFile(Picture, Target, Option, Source, 5, 0, 0, false, Metadata);
     }
 
     static bool KeepsAlpha(const TBitmap &Picture, const TSavePlan &Plan)
@@ -675,10 +707,12 @@ struct TBatchRunner::TRun {
 
     bool SaveCommon(TBitmap &Picture, const TSavePlan &Plan, const QString &Source, const QString &Target) const
     {
-        const QString ExifSource = Info.SaveExif ? Source : QString();
+        // Without "保存EXIF" the picture is still the file's own samples, without its metadata.
+        const TSourceMetadata Metadata = Info.SaveExif ? TSourceMetadata::Kept : TSourceMetadata::Dropped;
         if (KeepsAlpha(Picture, Plan))
-            return SaveWithAlpha(Picture, Target, QualityLevelToSetting(Target, Info.SaveQuality), ExifSource);
-        return SavePictureFile(Picture, Target, QualityLevelToSetting(Target, Info.SaveQuality), ExifSource, 5, 0, 0);
+            return SaveWithAlpha(Picture, Target, QualityLevelToSetting(Target, Info.SaveQuality), Source, Metadata);
+        return SavePictureFile(Picture, Target, QualityLevelToSetting(Target, Info.SaveQuality), Source, 5, 0, 0, false,
+                               Metadata);
     }
 
     // False with the reason in Why.
@@ -717,7 +751,7 @@ struct TBatchRunner::TRun {
     {
         const QString &Source = Files.at(Q);
         const TFileStamp &Read = Slots[size_t(Q)].Read;
-        if (!Read.Empty() && FileKey(Target) == FileKey(Source))
+        if (!Read.Empty() && SameFileAs(Target, Source))
             return SaveOverSource(Picture, Q, Plan, Target, Read);
         return WritePlan(Picture, Q, Plan, Target);
     }
@@ -758,9 +792,10 @@ struct TBatchRunner::TRun {
                                                     Plan.LimitKB, Plan.MinQuality, Info.CompressFunc != 0);
                 if (KeepsAlpha(Picture, Plan))
                     return SaveWithAlpha(Picture, Target, QualityToFormatSetting(WideToAnsi(Target), Plan.Quality),
-                                         Plan.Exif ? Source : QString());
+                                         Source, Plan.Exif ? TSourceMetadata::Kept : TSourceMetadata::Dropped);
                 return SavePictureFile(Picture, Target, QualityToFormatSetting(WideToAnsi(Target), Plan.Quality),
-                                       Plan.Exif ? Source : QString(), 5, 0, 0);
+                                       Source, 5, 0, 0, false,
+                                       Plan.Exif ? TSourceMetadata::Kept : TSourceMetadata::Dropped);
             case TSavePlan::Limited:
                 return SavePictureWithSizeLimit(Picture, WideToAnsiPath(Target),
                                                 QualityLevelToSetting(Target, Info.SaveQuality),
@@ -826,7 +861,7 @@ struct TBatchRunner::TRun {
         }
         // A cut-short file would be saved with its missing part painted grey;
         // over itself it says what every rewrite of such a file says.
-        const bool InPlace = !Final.isEmpty() && FileKey(Final) == FileKey(Source);
+        const bool InPlace = !Final.isEmpty() && SameFileAs(Final, Source);
         if (!Held && Picture.LoadFacts.Incomplete) {
             AddNote(Q, InPlace ? RewriteRefusal(Picture, Picture.LoadFacts, Final) + QStringLiteral("，未保存")
                                : QStringLiteral("文件不完整，无法读取"));
@@ -923,7 +958,7 @@ struct TBatchRunner::TRun {
         Lock.unlock();
         // A save elsewhere takes the source's EXIF and depth from the file read;
         // one over the source reads and writes it by name.
-        if (FileKey(Target) == FileKey(Source))
+        if (SameFileAs(Target, Source))
             SourceFile.reset();
 
         Plan.Alpha = Alpha;
@@ -1064,8 +1099,11 @@ TBatchReport TBatchRunner::Run()
         Run.Types.push_back(Run.Lines.back().Type());
     }
     Run.Slots.resize(size_t(Files.size()));
-    for (const QString &File : Files)
+    for (const QString &File : Files) {
         Run.Sources.insert(FileKey(File));
+        if (const auto Id = FileIdentity(File))
+            Run.SourceIds.insert(*Id);
+    }
 
     auto Progress = [&](int Percent, int Q) {
         if (!OnProgress)

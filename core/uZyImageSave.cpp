@@ -1104,7 +1104,7 @@ QString RewriteRefusal(const TBitmap &Picture, const TLoadFacts &Facts, const QS
 namespace {
 
 int WriteSourcePicture(const QString &Source, const QString &Target, int Kind, int Option, const TFileStamp *Over,
-                       bool OptionChosen, bool Whole);
+                       bool OptionChosen, bool Whole, bool KeepMetadata);
 int StoredSampleSourceCode(int Format);
 bool StoredSampleTarget(int Code);
 int LoadStoredSamples(std::unique_ptr<TPixKitIO> &IO, const QString &Source, const QString &Target, bool Keep);
@@ -1304,8 +1304,9 @@ void NoteWriteError(const QString &FileName)
 }
 
 bool SavePicture(const TBitmap &Graphic, const QString &FileName, int Option, const QString &SourceFile, int BitDepth,
-                 int DpiX, int DpiY, bool PixelsTurned, const TFileStamp *Read)
+                 int DpiX, int DpiY, bool PixelsTurned, const TFileStamp *Read, TSourceMetadata Metadata)
 {
+    const bool KeepMetadata = Metadata == TSourceMetadata::Kept;
     SaveFailure.clear();
     SaveNote.clear();
     ForgetReadOnlyAnswer();
@@ -1324,18 +1325,21 @@ bool SavePicture(const TBitmap &Graphic, const QString &FileName, int Option, co
     // program's own level is the user's choice.
     if (BitDepth == 5 && DpiX <= 0 && DpiY <= 0) {
         const int Kind = SourceSamplesTurn(Graphic, SourceFile, FileName);
-        // The file's own picture unchanged, under its own name: nothing to write.
-        if (Kind == 0 && QFileInfo::exists(FileName) && IsSameFile(SourceFile, FileName))
+        // The file's own picture unchanged, under its own name: nothing to
+        // write, unless its metadata is to go.
+        if (Kind == 0 && KeepMetadata && QFileInfo::exists(FileName) && IsSameFile(SourceFile, FileName))
             return true;
         const bool OptionChosen = Option != -1 && Option != QualityLevelToSetting(FileName, SaveQualityLevel);
-        const int Stored = Kind >= 0 ? WriteSourcePicture(SourceFile, FileName, Kind, Option, Read, OptionChosen, true)
-                                     : 0;
+        const int Stored =
+            Kind >= 0 ? WriteSourcePicture(SourceFile, FileName, Kind, Option, Read, OptionChosen, true, KeepMetadata)
+                      : 0;
         if (Stored != 0)
             return Stored > 0;
         SaveFailure.clear();
         SaveNote.clear();
     }
-    return WritePixels(Graphic, FileName, Option, SourceFile, BitDepth, DpiX, DpiY, PixelsTurned, Read);
+    return WritePixels(Graphic, FileName, Option, KeepMetadata ? SourceFile : QString(), BitDepth, DpiX, DpiY,
+                       PixelsTurned, Read);
 }
 
 // The picture's pixels written as the type FileName's extension gives, with
@@ -1448,12 +1452,13 @@ int ComposeTurnKinds(const QList<int> &Kinds)
 }
 
 int SaveSourcePicture(const QString &Source, const QString &Target, int Kind, int Option, bool OptionChosen,
-                      bool Whole, const TFileStamp *Read)
+                      bool Whole, const TFileStamp *Read, TSourceMetadata Metadata)
 {
     SaveFailure.clear();
     SaveNote.clear();
     ForgetReadOnlyAnswer();
-    const int Result = WriteSourcePicture(Source, Target, Kind, Option, Read, OptionChosen, Whole);
+    const int Result =
+        WriteSourcePicture(Source, Target, Kind, Option, Read, OptionChosen, Whole, Metadata == TSourceMetadata::Kept);
     if (Result == 0) {
         SaveFailure.clear();
         SaveNote.clear();
@@ -1479,15 +1484,25 @@ TSourceSampleScope::~TSourceSampleScope()
 }
 
 bool SavePictureFile(const TBitmap &Graphic, const QString &FileName, int Option, const QString &SourceFile,
-                     int BitDepth, int DpiX, int DpiY, bool PixelsTurned)
+                     int BitDepth, int DpiX, int DpiY, bool PixelsTurned, TSourceMetadata Metadata)
 {
-    return SavePicture(Graphic, FileName, Option, SourceFile, BitDepth, DpiX, DpiY, PixelsTurned, nullptr);
+    return SavePicture(Graphic, FileName, Option, SourceFile, BitDepth, DpiX, DpiY, PixelsTurned, nullptr, Metadata);
 }
 
 bool SavePictureOver(const TBitmap &Graphic, const QString &FileName, const TFileStamp &Read, int Option,
-                     const QString &SourceFile, int BitDepth, int DpiX, int DpiY, bool PixelsTurned)
+                     const QString &SourceFile, int BitDepth, int DpiX, int DpiY, bool PixelsTurned,
+                     TSourceMetadata Metadata)
 {
-    return SavePicture(Graphic, FileName, Option, SourceFile, BitDepth, DpiX, DpiY, PixelsTurned, &Read);
+    return SavePicture(Graphic, FileName, Option, SourceFile, BitDepth, DpiX, DpiY, PixelsTurned, &Read, Metadata);
+}
+
+bool SaveMadePicture(const TBitmap &Picture, const QString &FileName, int Option)
+{
+    if (!NoteTempFile(FileName)) {
+        SaveFailure = FileErrorText(ETempJournal);
+        return false;
+    }
+    return SavePictureFile(Picture, FileName, Option, QString(), 5, 0, 0);
 }
 
 bool SavePictureAtQualityLevel(const TBitmap &Graphic, const QString &FileName, const QString &SourceFile,
@@ -1993,8 +2008,25 @@ int LoadStoredSamples(std::unique_ptr<TPixKitIO> &IO, const QString &Source, con
 // frames, cut short or too big, or holding what its samples as stored would
 // lose (the transparency of a palette, 16 bits with alpha), which the pixel
 // path writes or refuses.
+// A source's metadata left out of what is written: EXIF, XMP, IPTC, comments
+// and texts. The samples, their form and resolution stay.
+void DropSourceMetadata(TIOParamsVals &P)
+{
+    P.ClearExif();
+    P.XmpInfo.clear();
+    P.IptcInfo.Clear();
+    P.GifComments.Clear();
+    P.PnmComments.Clear();
+    P.PngTextKeys.Clear();
+    P.PngTextValues.Clear();
+    P.PngTextForms.clear();
+    P.TiffDocumentName.clear();
+    P.TiffImageDescription.clear();
+    P.TiffPageName.clear();
+}
+
 int WriteStoredSamples(const QString &Source, const QString &Target, int Kind, int Option, const TFileStamp *Over,
-                       bool *Reencoded = nullptr)
+                       bool *Reencoded = nullptr, bool KeepMetadata = true)
 {
     std::unique_ptr<TPxBitmap> Turned; // outlives the IO it is attached to
     std::unique_ptr<TPixKitIO> Held;
@@ -2004,6 +2036,8 @@ int WriteStoredSamples(const QString &Source, const QString &Target, int Kind, i
     TPixKitIO &IO = *Held;
     const int TargetCode = FileTypeCodeOf(Target);
     TIOParamsVals &P = IO.Params();
+    if (!KeepMetadata)
+        DropSourceMetadata(P);
     const TPxPixelFormat F = IO.PxBitmap()->PixelFormat();
     // A portable bitmap is bilevel and a grey map grey by its name: other
     // samples go by the pixel path, which makes them so.
@@ -2021,13 +2055,22 @@ int WriteStoredSamples(const QString &Source, const QString &Target, int Kind, i
         // resolutions): a bitmap keeps 1 bit or a palette.
         TBitmap Picture;
         Px.CopyToTBitmap(Picture);
+        // Without the source's metadata its resolution is stated here, turned with the samples.
+        int DpiX = 0, DpiY = 0;
+        if (!KeepMetadata && !P.DpiUnstated && P.DpiX > 0 && P.DpiY > 0) {
+            DpiX = QuarterKind(Kind) ? P.DpiY : P.DpiX;
+            DpiY = QuarterKind(Kind) ? P.DpiX : P.DpiY;
+        }
         Held.reset();
         Turned.reset();
         if (Picture.Empty())
             return 0;
         const TPixelFormat Form = Picture.PixelFormat();
         const int Depth = TargetCode != 1 ? 5 : Form == pf1bit ? 0 : Form == pf8bit ? 3 : 5;
-        return WritePixels(Picture, Target, Option, Source, Depth, 0, 0, Kind != 0, Over) ? 1 : -1;
+        return WritePixels(Picture, Target, Option, KeepMetadata ? Source : QString(), Depth, DpiX, DpiY, Kind != 0,
+                           Over)
+                   ? 1
+                   : -1;
     }
     if (QuarterKind(Kind) && !P.DpiUnstated && P.DpiX != P.DpiY) {
         const int DpiX = P.DpiX, DpiY = P.DpiY;
@@ -2137,7 +2180,7 @@ int WriteStoredSamples(const QString &Source, const QString &Target, int Kind, i
 }
 
 int WriteSourcePicture(const QString &Source, const QString &Target, int Kind, int Option, const TFileStamp *Over,
-                       bool OptionChosen, bool Whole)
+                       bool OptionChosen, bool Whole, bool KeepMetadata)
 {
     if (Source.isEmpty() || Kind < 0 || Kind > 7 || !Whole || !QFileInfo(Source).isFile() ||
         !SaveTypeWritable(Target))
@@ -2146,7 +2189,7 @@ int WriteSourcePicture(const QString &Source, const QString &Target, int Kind, i
     const int TargetCode = FileTypeCodeOf(Target);
     if (SourceCode == 0)
         return 0;
-    if (Kind == 0 && SourceCode == TargetCode) {
+    if (Kind == 0 && SourceCode == TargetCode && KeepMetadata) {
         // Nothing changed: under its own name nothing is written, under
         // another it is the file's bytes.
         if (QFileInfo::exists(Target) && IsSameFile(Source, Target))
@@ -2163,8 +2206,9 @@ int WriteSourcePicture(const QString &Source, const QString &Target, int Kind, i
     }
     if (SourceCode == 3) {
         // A JPEG turned into a JPEG loses nothing where the transform keeps
-        // every pixel; else, or with a quality chosen, its pixels are encoded.
-        if (TargetCode != 3 || OptionChosen || Kind < 1 || Kind > 5)
+        // every pixel; else, or with a quality chosen or its markers to go,
+        // its pixels are encoded.
+        if (TargetCode != 3 || OptionChosen || Kind < 1 || Kind > 5 || !KeepMetadata)
             return 0;
         TMemoryStream In, Out;
         if (!ReadWholeFile(Source, In))
@@ -2182,7 +2226,7 @@ int WriteSourcePicture(const QString &Source, const QString &Target, int Kind, i
             return 0;
         return ReplaceWithData(Target, Out, Over) ? 1 : -1;
     }
-    return WriteStoredSamples(Source, Target, Kind, Option, Over);
+    return WriteStoredSamples(Source, Target, Kind, Option, Over, nullptr, KeepMetadata);
 }
 
 } // namespace

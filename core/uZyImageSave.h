@@ -51,14 +51,21 @@ AnsiString ExifSoftwareText();
 // the codec formats. DpiX, DpiY: 0 or less keeps what the parameters say. A
 // BMP target that cannot be created raises the stream's exception; every
 // other failure gives false.
+// Metadata: whether SourceFile also gives the file written its metadata
+// (EXIF, XMP, IPTC, comments and texts) or only its samples and their form;
+// without it the picture is still written from SourceFile's own samples
+// where it is that file's, at their size and resolution.
+enum class TSourceMetadata { Kept, Dropped };
 bool SavePictureFile(const TBitmap &Graphic, const QString &FileName, int Option, const QString &SourceFile,
-                     int BitDepth, int DpiX, int DpiY, bool PixelsTurned = false);
+                     int BitDepth, int DpiX, int DpiY, bool PixelsTurned = false,
+                     TSourceMetadata Metadata = TSourceMetadata::Kept);
 // SavePictureFile over the file the picture was read from: the written file
 // takes the name only while the name still holds the file Read describes, at
 // the moment of the replace; otherwise nothing is replaced and
 // LastSaveFailure says so (ChangedMeanwhileText).
 bool SavePictureOver(const TBitmap &Graphic, const QString &FileName, const TFileStamp &Read, int Option,
-                     const QString &SourceFile, int BitDepth, int DpiX, int DpiY, bool PixelsTurned = false);
+                     const QString &SourceFile, int BitDepth, int DpiX, int DpiY, bool PixelsTurned = false,
+                     TSourceMetadata Metadata = TSourceMetadata::Kept);
 // Target types whose writer keeps a 32-bit picture's alpha (PNG, TGA, TIFF, icon;
 // GIF as its one transparent colour).
 bool SaveTypeKeepsAlpha(const QString &FileName);
@@ -113,7 +120,7 @@ int ComposeTurnKinds(const QList<int> &Kinds);
 // -1 failed (LastSaveFailure says why), 0 not taken by this road: the caller
 // writes the picture's pixels.
 int SaveSourcePicture(const QString &Source, const QString &Target, int Kind, int Option, bool OptionChosen,
-                      bool Whole, const TFileStamp *Read = nullptr);
+                      bool Whole, const TFileStamp *Read = nullptr, TSourceMetadata Metadata = TSourceMetadata::Kept);
 // Within its life, on this thread, what a save of a picture from Source
 // learns of Source (whether the picture is the file's own, turned at most;
 // the file's stored samples) is learned once: a window that asks
@@ -165,6 +172,11 @@ QString LastSaveFailure();
 // Why no file could be made at FileName as far as its folder tells, in words
 // for the user: the folder is missing, or it takes no new file.
 QString TargetFolderFailure(const QString &FileName);
+// A picture the program makes for its own later use (an album's prepared
+// copy), written as SavePictureFile writes it with no source: its name is
+// first noted as made by the program, so that a job naming it may remove it
+// (RemoveNotedFile), while a job naming any other file never removes that.
+bool SaveMadePicture(const TBitmap &Picture, const QString &FileName, int Option);
 // SavePictureFile at the program-wide quality level, 24-bit, no resolution.
 bool SavePictureAtQualityLevel(const TBitmap &Graphic, const QString &FileName, const QString &SourceFile,
                                bool PixelsTurned = false);

@@ -10,6 +10,7 @@
 #include "core/uZyWideLib.h"
 #include "core/ui/uZyMsgBox.h"
 #include "dialogs/uLibState.h"
+#include "platform/files/TempFiles.h"
 #include "platform/rtl/Random.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -227,7 +228,8 @@ void TfmCreateSlideAvi::NextPicture()
     const QString Name = AnsiToWide(Pictures[Pos]);
     TBitmap Loaded;
     const bool Ok = LoadPictureFile(Loaded, Name, 1);
-    QFile::remove(Name);
+    // The album's prepared copies go once read; the user's pictures stay.
+    RemoveNotedFile(Name);
     Pictures.Delete(Pos);
     if (!Ok || Loaded.Empty()) {
         // A failed run is only a failure: no partial video stays.

@@ -28,6 +28,7 @@
 #include <QSlider>
 
 #include <cerrno>
+#include <optional>
 #include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
@@ -263,23 +264,39 @@ bool TfmView::WritePicture(const QString &Source, const QString &Target, const T
     FModified = false;
     if (Target == FCurrentFile) {
         FTurnTags.clear(); // the file now holds the picture as shown
-        ShownFileWritten();
+        ShownFileWritten(true);
     }
     if (PartOnly)
         ShowInfoBox(IncompletePartSavedText(Target));
     return true;
 }
 
-void TfmView::ShownFileWritten()
+void TfmView::ShownFileWritten(bool Saved)
 {
     // The file shown now holds the picture written here, of one frame and not
     // cut short: the note of a cut-short read goes, and a later save over the
     // file is not refused for the faults of the file read before.
     if (FLoadFacts.Incomplete)
         ShowLoadNote(QString(), true);
+    // One open of the written file gives the picture, its facts and its stamp.
+    // A fitted copy stays: every save reads the whole picture from the file.
+    std::optional<TFileSourceScope> Source;
+    if (Saved && !FReduced && !FCurrentFile.isEmpty()) {
+        Source.emplace(FCurrentFile);
+        auto B = std::make_unique<TBitmap>();
+        int Index = 0, Count = 1, W = 0, H = 0;
+        if (LoadPictureFull(*B, FCurrentFile, Index, Count, W, H, 1) && Count <= 1 && !B->Empty()) {
+            FLoadFacts = B->LoadFacts;
+            FPicWidth = W;
+            FPicHeight = H;
+            ImageCC1->SetBitmap(std::move(B));
+            ImageCC1->SetSrcImgWidth(FPicWidth);
+            RefreshView(false);
+        }
+    }
     FLoadFacts.Incomplete = false;
     FLoadFacts.FrameCount = 1;
-    FLoadedStamp = TFileStamp::Of(FCurrentFile);
+    FLoadedStamp = TFileStamp::OfHeld(FCurrentFile);
     FSizeText = FileSizeText(QFileInfo(FCurrentFile).size());
     UpdateTitle();
     NotebookPropertyPageChanged();
@@ -505,7 +522,7 @@ int TfmView::SaveAsDialog(QString &File)
             FFrameIndex = 0;
             FFrameCount = 1;
             ImagePlayer->hide();
-            ShownFileWritten();
+            ShownFileWritten(true);
         } else {
             ShowSaveFailure(QStringLiteral("另存失败"), FWriteFailure, Name);
         }

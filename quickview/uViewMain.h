@@ -362,8 +362,9 @@ private:
     void AddProgramItem(const QString &Program, bool Top);
     void RemoveShownFile();
     // The shown file was written here: its stamp, size, title, EXIF rows and
-    // load facts anew.
-    void ShownFileWritten();
+    // load facts anew. Saved: a save wrote it, and the picture shown whole is
+    // read again from it, so a further save goes from that file's samples.
+    void ShownFileWritten(bool Saved = false);
     bool FirstActivation = true;
     bool FStartFileOpened = false;
     bool FReplaying = false;

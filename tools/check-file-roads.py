@@ -158,8 +158,6 @@ ALLOWED = [
      'the job the album window wrote'),
     ('dialogs/uCreateSlideAvi.cpp', FILE_RULE, 'QFile::remove(JobFile)',
      'the job the album window wrote'),
-    ('dialogs/uCreateSlideAvi.cpp', FILE_RULE, 'QFile::remove(Name)',
-     'copies the album window prepared in its work folder'),
     ('dialogs/uDllSkin.cpp', FILE_RULE, 'File.setPermissions(',
      'a skin folder of the program'),
     ('dialogs/uDllSkin.cpp', FILE_RULE, 'File.remove()',

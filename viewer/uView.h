@@ -808,6 +808,10 @@ private:
     // The shown file was just written here: its new stamp is the one a later
     // 覆盖保存 compares with.
     void TakeShownFileStamp();
+    // The window's file was just written by a save: the window takes that file
+    // as its source, its picture read from it with its facts and stamp, so a
+    // further save goes from the file's own samples.
+    void TakeSavedFile();
     QPoint FPressPos;
     qint64 FPressTick = 0;
     QString FSavedStatus;

@@ -69,15 +69,18 @@ bool SaveReported(const QString &Target, const std::function<bool()> &Save)
     return Saved;
 }
 
-// PixelsTurned: the picture holds turns or flips since it was loaded. Read:
-// the file the picture was read from when Target is that file; it is replaced
-// only while it is still that file.
-bool SaveReported(const TBitmap &Picture, const QString &Target, int Option, const QString &ExifSource,
+// Source: the file the picture was read from, whose samples an unedited
+// picture is written from; KeepExif: its metadata goes along. PixelsTurned:
+// the picture holds turns or flips since it was loaded. Read: the file the
+// picture was read from when Target is that file; it is replaced only while
+// it is still that file.
+bool SaveReported(const TBitmap &Picture, const QString &Target, int Option, const QString &Source, bool KeepExif,
                   bool PixelsTurned, const TFileStamp *Read = nullptr)
 {
+    const TSourceMetadata Metadata = KeepExif ? TSourceMetadata::Kept : TSourceMetadata::Dropped;
     return SaveReported(Target, [&] {
-        return Read ? SavePictureOver(Picture, Target, *Read, Option, ExifSource, 5, 0, 0, PixelsTurned)
-                    : SavePictureFile(Picture, Target, Option, ExifSource, 5, 0, 0, PixelsTurned);
+        return Read ? SavePictureOver(Picture, Target, *Read, Option, Source, 5, 0, 0, PixelsTurned, Metadata)
+                    : SavePictureFile(Picture, Target, Option, Source, 5, 0, 0, PixelsTurned, Metadata);
     });
 }
 
@@ -548,17 +551,16 @@ bool TfmView::SaveShownPicture(const QString &Source, const QString &Target, boo
     TSourceSampleScope Scope(Source);
     if (!ConfirmSaveLosses(Picture, Source, Target))
         return false;
-    const QString ExifSource = KeepExif ? Source : QString();
     // Over the shown file: the file agreed to here is the one replaced, or nothing is.
     const bool Over = Target == MyViewContent.ViewInfo.FileName;
     TFileStamp Read;
     if (Over && !ConfirmOverwriteChanged(Target, FLoadedStamp, Read))
         return false;
-    if (!SaveReported(Picture, Target, QualityLevelToSetting(Target, SaveQualityLevel), ExifSource,
+    if (!SaveReported(Picture, Target, QualityLevelToSetting(Target, SaveQualityLevel), Source, KeepExif,
                       UndoList.Turn != 0, Over ? &Read : nullptr))
         return false;
     if (Target == MyViewContent.ViewInfo.FileName)
-        TakeShownFileStamp();
+        TakeSavedFile();
     DiscardEdits();
     ImagePaste->Clear();
     if (Refresh)
@@ -647,7 +649,6 @@ int TfmView::SaveWithDialog(const QString &Caption, bool Leaving, bool Ask)
         SaveDialog = ShowSavePictureDialog;
     const int Result = SaveDialog(&Picture, Caption, QString(), WritableFilter(), Shown, Leaving && Ask,
                                              Leaving, Kind, Chosen, Quality, KeepExif);
-    const QString ExifSource = KeepExif ? Shown : QString();
     const bool Turned = UndoList.Turn != 0;
     // The shown picture came from a file that ended early: what is written
     // elsewhere holds the part that was read, and the user is told so.
@@ -674,7 +675,7 @@ int TfmView::SaveWithDialog(const QString &Caption, bool Leaving, bool Ask)
             }
             // Under the shown file's own name: only over the file that was read.
             const bool Over = SameName(Chosen, Shown) && !FLoadedStamp.Empty();
-            if (!SaveReported(Picture, Chosen, QualityLevelToSetting(Chosen, Quality), ExifSource, Turned,
+            if (!SaveReported(Picture, Chosen, QualityLevelToSetting(Chosen, Quality), Shown, KeepExif, Turned,
                               Over ? &FLoadedStamp : nullptr))
                 return Result;
             SayIncomplete(Chosen);
@@ -688,7 +689,8 @@ int TfmView::SaveWithDialog(const QString &Caption, bool Leaving, bool Ask)
                     ShowInfoBox(QStringLiteral("另存失败：") + Why);
                     return Result;
                 }
-            } else if (!SaveReported(Picture, Chosen, QualityLevelToSetting(Chosen, Quality), ExifSource, Turned)) {
+            } else if (!SaveReported(Picture, Chosen, QualityLevelToSetting(Chosen, Quality), Shown, KeepExif,
+                                     Turned)) {
                 return Result;
             } else {
                 SayIncomplete(Chosen);
@@ -700,7 +702,7 @@ int TfmView::SaveWithDialog(const QString &Caption, bool Leaving, bool Ask)
             Info.FileName = Chosen;
         // The window's file is the one just written.
         if (QFileInfo(Chosen).absoluteFilePath() == QFileInfo(Info.FileName).absoluteFilePath())
-            TakeShownFileStamp();
+            TakeSavedFile();
         break;
     }
     case spSaveCopy: {
@@ -709,7 +711,7 @@ int TfmView::SaveWithDialog(const QString &Caption, bool Leaving, bool Ask)
             return Result;
         SayIncomplete(Copy);
         Info.FileName = Copy;
-        TakeShownFileStamp();
+        TakeSavedFile();
         break;
     }
     case spOverwrite:

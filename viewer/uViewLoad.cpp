@@ -535,6 +535,33 @@ void TfmView::LoadAndShowPicture(const QString &FileName, bool Direct)
     RzPageControl1Change();
 }
 
+void TfmView::TakeSavedFile()
+{
+    const QString Name = MyViewContent.ViewInfo.FileName;
+    if (!Name.isEmpty() && HasStillPicture()) {
+        // One open of the file gives the picture, its facts and its stamp.
+        TFileSourceScope Source(Name);
+        auto Saved = std::make_unique<TBitmap>();
+        int Frame = 0, Frames = 0;
+        if (LoadPictureFrameKeepAlpha(*Saved, Name, Frame, Frames, 1) && Frames == 1 && !Saved->Empty()) {
+            const bool Resized = Saved->Width() != Image1->Picture().Width() ||
+                                 Saved->Height() != Image1->Picture().Height();
+            const TLoadFacts Facts = Saved->LoadFacts;
+            FLoadedStamp = TFileStamp::OfHeld(Name);
+            ++PictureVersion;
+            Image1->Picture().SetGraphic(std::move(Saved));
+            Image1->InvalidateCache();
+            TakeShownFacts(Name, Facts);
+            if (Resized)
+                ApplyZoom(MyViewContent.SizeMode, false, true, false, QString());
+            else
+                Image1->update();
+            return;
+        }
+    }
+    TakeShownFileStamp();
+}
+
 void TfmView::TakeShownFacts(const QString &File, const TLoadFacts &Facts)
 {
     FFactsFile = File;

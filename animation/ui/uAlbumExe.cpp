@@ -722,7 +722,8 @@ void TfmAlbumExe::BuildStep()
                 ResizeGraphic(Picture, W, H, 0);
             Picture.SetPixelFormat(pf24bit);
             const QString Prepared = WorkFolderWithSlash() + AlbumPreparedName(Row, FTotal);
-            if (!SavePictureFile(Picture, Prepared, GetJpegQuality(File), QString(), 5, 0, 0)) {
+            // A copy the program made: the video builder removes it once read.
+            if (!SaveMadePicture(Picture, Prepared, GetJpegQuality(File))) {
                 ShowInfoBox(QStringLiteral("无法保存临时文件，请退出后重新尝试！"));
                 PanelPrompt->hide();
                 return;

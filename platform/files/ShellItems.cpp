@@ -713,8 +713,20 @@ bool SetFileReadOnly(const QString &Path, bool ReadOnly)
 bool IsSameFile(const QString &A, const QString &B)
 {
     struct stat Sa, Sb;
-    return !A.isEmpty() && !B.isEmpty() && ::stat(QFile::encodeName(A).constData(), &Sa) == 0 &&
-           ::stat(QFile::encodeName(B).constData(), &Sb) == 0 && Sa.st_dev == Sb.st_dev && Sa.st_ino == Sb.st_ino;
+    if (A.isEmpty() || B.isEmpty() || ::stat(QFile::encodeName(A).constData(), &Sa) != 0 ||
+        ::stat(QFile::encodeName(B).constData(), &Sb) != 0 || Sa.st_dev != Sb.st_dev)
+        return false;
+    if (Sa.st_ino == Sb.st_ino)
+        return true;
+    // A card through FUSE numbers each name it is asked for: one file reached
+    // by its name in other case shows as two. There the same size, time and
+    // resolved name without case make it one.
+    if (!S_ISREG(Sa.st_mode) || !S_ISREG(Sb.st_mode) || Sa.st_size != Sb.st_size ||
+        Sa.st_mtim.tv_sec != Sb.st_mtim.tv_sec || Sa.st_mtim.tv_nsec != Sb.st_mtim.tv_nsec ||
+        !LooseFileStamps(quint64(Sa.st_dev)))
+        return false;
+    const QString Ca = QFileInfo(A).canonicalFilePath(), Cb = QFileInfo(B).canonicalFilePath();
+    return !Ca.isEmpty() && Ca.compare(Cb, Qt::CaseInsensitive) == 0;
 }
 
 bool IsSameEntry(const QString &Folder, const QString &Name, const QString &Path)

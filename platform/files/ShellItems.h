@@ -179,7 +179,8 @@ bool RemoveCopiedEntries(const std::vector<TCopiedEntry> &Copied, QStringList *L
 // A path's bytes as the user reads them: text as it is, other bytes escaped.
 QString ShownPath(const QByteArray &Path);
 // Whether A and B reach one existing file (links followed): device and inode
-// agree, whatever the names' text.
+// agree, whatever the names' text; on a card through FUSE, whose inode numbers
+// follow the name asked for, one file's names in other case count as one.
 bool IsSameFile(const QString &A, const QString &B);
 // "只读" of a file: its write bits cleared, or the owner's (and user's) given
 // back. Nothing else of the mode changes. False when the file is not there or

@@ -772,6 +772,48 @@ bool NoteTempFile(const QString &Path)
 
 bool ForgetTempFile(const QString &Path) { return Append('-' + Native(Path).toPercentEncoding("/") + '\n'); }
 
+bool RemoveNotedFile(const QString &Path)
+{
+    const QByteArray Bytes = Native(Path);
+    const QString Folder = JournalFolder();
+    if (Path.isEmpty() || !IsPrivateFolder(Folder)) {
+        errno = EPERM;
+        return false;
+    }
+    // The journals of this very run: their first line names this process.
+    const QByteArray Run = RunLine();
+    bool Noted = false;
+    for (const QString &Entry : QDir(Folder).entryList({QStringLiteral("*.journal")}, QDir::Files | QDir::System)) {
+        const QByteArray Name = QFile::encodeName(Folder + QLatin1Char('/') + Entry);
+        const int Fd = ::open(Name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (Fd < 0)
+            continue;
+        const QByteArray Text = IsOwnJournal(Fd) ? ReadAll(Fd) : QByteArray();
+        ::close(Fd);
+        if (!Text.startsWith(Run))
+            continue;
+        for (const TEntry &Each : PendingEntries(Text))
+            Noted = Noted || (Each.Kind == '+' && Each.Path == Bytes);
+        if (Noted)
+            break;
+    }
+    if (!Noted) {
+        errno = EPERM;
+        return false;
+    }
+    struct stat Info;
+    if (::lstat(Bytes.constData(), &Info) != 0)
+        return false;
+    if (!S_ISREG(Info.st_mode) || Info.st_uid != ::geteuid()) {
+        errno = EPERM;
+        return false;
+    }
+    if (::unlink(Bytes.constData()) != 0)
+        return false;
+    ForgetTempFile(Path);
+    return true;
+}
+
 namespace {
 
 // Notes Path under Kind; errno says why when the journal did not take it.

@@ -38,6 +38,12 @@ QString CreateHiddenTempFile(const QString &Target, const QString &Suffix);
 // once it was renamed away or removed. False when the journal did not take the line.
 bool NoteTempFile(const QString &Path);
 bool ForgetTempFile(const QString &Path);
+// Removes Path, a file this process made and noted with NoteTempFile (from
+// any of its modules, each of which keeps a journal of its own), while the
+// note stands and the name holds a regular file of the user's; its note goes.
+// A name no note of this process holds is never removed. False (errno set;
+// EPERM when no note holds it) when nothing was removed.
+bool RemoveNotedFile(const QString &Path);
 // For copies made by the paths' bytes: a new hidden file, or folder when
 // Folder, beside Target ("." + Target's name without its extension + the
 // mark, then Target's extension for a file), noted before it is made. Returns

@@ -13,6 +13,7 @@
 #include "tests/common/CameraTiff.h"
 #include "tests/common/ExifToolRun.h"
 #include "tests/common/FileSizeLimit.h"
+#include "tests/common/FuseVolume.h"
 #include "tests/common/HeldLibrary.h"
 #include "tests/common/StoredSamples.h"
 
@@ -30,6 +31,8 @@
 #include <lcms2.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <unistd.h>
 
 namespace {
 
@@ -1539,5 +1542,127 @@ TEST_F(BatchRunner, AMakerNoteLeftOutIsNamedInTheLog)
         const TBatchReport R = Runner.Run();
         ASSERT_EQ(R.Saved, 1) << qPrintable(R.Summary() + R.Notes.join('|'));
         EXPECT_EQ(R.Notes.join('|').contains(QStringLiteral("MakerNote")), C.LeftOut) << qPrintable(R.Notes.join('|'));
+    }
+}
+
+namespace {
+
+// What outside readers say of File: width, height and resolution (ImageMagick),
+// then a bitmap's bits a pixel or a TIFF's bits a sample.
+QString OutsideFacts(const QString &File)
+{
+    QProcess P;
+    P.start(QStringLiteral("identify"), {"-units", "PixelsPerInch", "-format",
+                                         "%w %h %[fx:round(resolution.x)] %[fx:round(resolution.y)]", File + "[0]"});
+    P.waitForFinished(60000);
+    QString Text = QString::fromLatin1(P.readAllStandardOutput()).trimmed();
+    QFile F(File);
+    if (File.endsWith(QStringLiteral(".bmp")) && F.open(QIODevice::ReadOnly) && F.seek(28))
+        Text += QStringLiteral(" %1-bit").arg(int(uint8_t(F.read(1).at(0))));
+    if (File.endsWith(QStringLiteral(".tif"))) {
+        QProcess T;
+        T.start(QStringLiteral("tiffinfo"), {File});
+        T.waitForFinished(60000);
+        const QString Info = QString::fromLatin1(T.readAllStandardOutput());
+        const int At = int(Info.indexOf(QStringLiteral("Bits/Sample:")));
+        if (At >= 0)
+            Text += QStringLiteral(" %1-bit").arg(Info.mid(At + 12).section(QLatin1Char('\n'), 0, 0).trimmed());
+    }
+    return Text;
+}
+
+} // namespace
+
+// A fax page (408x196 at 204x98 dpi) converted with "保存EXIF" on or off is
+// written from its own samples into every type: its size, resolution and one
+// bit where the type keeps them; off, its description stays out.
+TEST_F(BatchRunner, AFaxConvertedWithOrWithoutItsMetadataKeepsItsSamples)
+{
+    const QString Fax = InSrc(QStringLiteral("fax.tif"));
+    ASSERT_EQ(QProcess::execute(QStringLiteral("convert"),
+                                {"-size", "408x196", "pattern:checkerboard", "-monochrome", "-compress", "group4",
+                                 "-units", "PixelsPerInch", "-density", "204x98", "-set", "comment", "Harbour fax",
+                                 Fax}),
+              0);
+    const struct {
+        int Type;
+        const char *Ext, *Facts;
+    } Types[] = {{0, "bmp", "408 196 204 98 1-bit"},
+                 {3, "png", "408 196 204 98"},
+                 {4, "tif", "408 196 204 98 1-bit"},
+                 {1, "jpg", "408 196"},
+                 {2, "gif", "408 196"}};
+    for (const bool Exif : {false, true})
+        for (const auto &T : Types) {
+            SCOPED_TRACE(QStringLiteral("%1 exif %2").arg(T.Ext).arg(Exif).toStdString());
+            QFile::remove(InOut(QStringLiteral("fax.") + T.Ext));
+            Runner.Info.SaveExif = Exif;
+            Runner.Files = {Fax};
+            Runner.Actions = {QStringLiteral("t=2,Type=%1").arg(T.Type)};
+            const TBatchReport R = Runner.Run();
+            ASSERT_EQ(R.Saved, 1) << qPrintable(R.Summary());
+            const QString Out = R.Outputs[0];
+            EXPECT_TRUE(OutsideFacts(Out).startsWith(QString::fromLatin1(T.Facts))) << qPrintable(OutsideFacts(Out));
+            if (QLatin1String(T.Ext) == QLatin1String("tif") || QLatin1String(T.Ext) == QLatin1String("png")) {
+                const QByteArray Tags = exiftoolrun::Run({QStringLiteral("-s"), QStringLiteral("-ImageDescription"),
+                                                          QStringLiteral("-Comment"), Out});
+                EXPECT_EQ(Tags.contains("Harbour fax"), Exif) << Tags.toStdString();
+            }
+        }
+}
+
+// A save lands on its source when the target is the same file, whatever its
+// name says: through a link to the folder, "..", a second (hard) name, or the
+// name in other case on a card that ignores case. Results not meant to go
+// beside their sources are then numbered, and the source stays as it was.
+TEST_F(BatchRunner, ATargetThatIsTheSourceByAnotherNameLeavesTheSource)
+{
+    TFuseVolume Card(TFuseVolume::Fat, Dir.filePath(QStringLiteral("card")));
+    const struct {
+        const char *Way;
+        QString Source, SaveTo, Numbered;
+    } Rows[] = {
+        {"folder link", InSrc(QStringLiteral("a.png")), Dir.filePath(QStringLiteral("link")),
+         Dir.filePath(QStringLiteral("link/a_1.png"))},
+        {"dot dot", InSrc(QStringLiteral("a.png")), Src + QStringLiteral("/../src"),
+         Src + QStringLiteral("/../src/a_1.png")},
+        {"hard link", InSrc(QStringLiteral("a.png")), Out, InOut(QStringLiteral("a_1.png"))},
+        {"card case", Card.Path() + QStringLiteral("/IMG.PNG"), Card.Path(), Card.Path() + QStringLiteral("/IMG_1.png")},
+    };
+    ASSERT_TRUE(QFile::link(Src, Dir.filePath(QStringLiteral("link"))));
+    for (const auto &Row : Rows) {
+        SCOPED_TRACE(Row.Way);
+        if (QLatin1String(Row.Way) == QLatin1String("card case") && !Card.Mounted()) {
+            std::printf("card case skipped: %s\n", qPrintable(Card.SkipReason()));
+            continue;
+        }
+        QFile::remove(Row.Source);
+        QFile::remove(Row.Numbered);
+        QFile::remove(InOut(QStringLiteral("a.png")));
+        MakePicture(Row.Source, 20, 16, 4);
+        if (QLatin1String(Row.Way) == QLatin1String("hard link"))
+            ASSERT_EQ(::link(QFile::encodeName(Row.Source).constData(),
+                             QFile::encodeName(InOut(QStringLiteral("a.png"))).constData()),
+                      0);
+        const QByteArray Before = Digest(Row.Source);
+        Runner.Files = {Row.Source};
+        Runner.Actions = {QStringLiteral("t=38")};
+        Runner.Info.SaveTo = Row.SaveTo;
+        Runner.Info.SaveToSelf = 0;
+        Runner.Info.OverSaveType = 1;
+        Runner.OnExistPrompt = [](const QString &, const QString &, bool) { return int(eaOverwriteAll); };
+        if (QLatin1String(Row.Way) == QLatin1String("card case"))
+            Runner.Actions = {QStringLiteral("t=38"), QStringLiteral("t=2,Type=3")};
+        const TBatchReport R = Runner.Run();
+        ASSERT_EQ(R.Saved, 1) << qPrintable(R.Summary());
+        EXPECT_EQ(R.Outputs[0], Row.Numbered);
+        EXPECT_EQ(Digest(Row.Source), Before);
+        // The result is the picture inverted.
+        TBitmap Source, Result;
+        ASSERT_TRUE(LoadPictureFile(Source, Row.Source, 1) && LoadPictureFile(Result, R.Outputs[0], 1));
+        Source.SetPixelFormat(pf24bit);
+        Result.SetPixelFormat(pf24bit);
+        ASSERT_EQ(Result.Width(), 20);
+        EXPECT_EQ(uint8_t(Result.ScanLine(3)[6]), uint8_t(255 - Source.ScanLine(3)[6]));
     }
 }

@@ -13,6 +13,7 @@
 #include "dialogs/uCreateSlideAvi.h"
 #include "dialogs/uScreenSaver.h"
 #include "dialogs/uSlideSetup.h"
+#include "core/uZyImageLoad.h"
 #include "tests/common/FileSizeLimit.h"
 
 #include <QCoreApplication>
@@ -166,9 +167,20 @@ protected:
 
 TEST_F(SlidesIntoAvi, ThreePicturesBackwardGiveTheFramesAndLeaveNoJobFiles)
 {
-    // A small picture stays its size, centred; a large one is shrunk.
+    // A small picture stays its size, centred; a large one is shrunk. The
+    // album's copies (noted as made) go once read; "c" is a picture of the
+    // user's that the job names, which stays.
     const QString A = Picture("a.bmp", 10, 10, clRed), B = Picture("b.bmp", 80, 30, clLime),
                   C = Picture("c.bmp", 20, 20, clBlue);
+    // Written again as the album writes its copies.
+    for (const QString &Made : {A, B}) {
+        TBitmap Copy;
+        ASSERT_TRUE(LoadPictureFile(Copy, Made, 1));
+        ASSERT_TRUE(SaveMadePicture(Copy, Made, 0));
+    }
+    QFile CFile(C);
+    ASSERT_TRUE(CFile.open(QIODevice::ReadOnly));
+    const QByteArray CBytes = CFile.readAll();
     const TJob Job = MakeJob(1, {A, B, C}, "clYellow");
     {
         TfmCreateSlideAvi Form(Job.JobFile);
@@ -188,7 +200,9 @@ TEST_F(SlidesIntoAvi, ThreePicturesBackwardGiveTheFramesAndLeaveNoJobFiles)
         };
         EXPECT_EQ(Pixel(20, 15), clRed);
         EXPECT_EQ(Pixel(2, 2), clYellow);
-        EXPECT_FALSE(QFile::exists(A) || QFile::exists(B) || QFile::exists(C));
+        EXPECT_FALSE(QFile::exists(A) || QFile::exists(B));
+        ASSERT_TRUE(CFile.seek(0));
+        EXPECT_EQ(CFile.readAll(), CBytes);
     }
     EXPECT_FALSE(QFile::exists(Job.JobFile));
     EXPECT_FALSE(QFile::exists(Dir.path() + "/eff.ini"));
@@ -206,6 +220,27 @@ TEST_F(SlidesIntoAvi, ThreePicturesBackwardGiveTheFramesAndLeaveNoJobFiles)
     EXPECT_NE(Frames[30], Frames[0]);
     // Not opened when done: the user is told where the video is.
     EXPECT_EQ(Boxes, QStringList{"视频相册创建完成！\r\n文件位置：" + Job.OutFile}) << Boxes.join('\n').toStdString();
+}
+
+// A job made by anyone else names files the program did not make: the video
+// is made and every one of them stays as it was.
+TEST_F(SlidesIntoAvi, FilesTheProgramDidNotMakeStay)
+{
+    const QString A = Picture("a.bmp", 10, 10, clRed), B = Picture("b.bmp", 20, 20, clBlue);
+    const TJob Job = MakeJob(0, {A, B});
+    const auto Bytes = [](const QString &Name) {
+        QFile F(Name);
+        return F.open(QIODevice::ReadOnly) ? F.readAll() : QByteArray();
+    };
+    const QByteArray Before = Bytes(A) + Bytes(B);
+    {
+        TfmCreateSlideAvi Form(Job.JobFile);
+        Form.ReadJob();
+        Work(Form);
+        EXPECT_EQ(Form.FrameCount, 30 + 80);
+    }
+    EXPECT_EQ(Bytes(A) + Bytes(B), Before);
+    EXPECT_FALSE(Bytes(Job.OutFile).isEmpty());
 }
 
 // One picture at an interval of 3 seconds: 90 frames of it.

@@ -789,3 +789,78 @@ TEST_F(FileRoads, TheQuickViewersJpegTurnLeavesAFileReplacedMeanwhile)
 }
 
 } // namespace startup_test_file_roads
+
+namespace startup_test_file_roads {
+
+// A fax page (408x196 at 204x98 dpi) turned and saved under another name:
+// the window then holds the file it wrote, and a second 另存为 into another
+// type is written from that file's samples at their size and resolution,
+// never from the screen's copy stretched to square pixels; a bitmap keeps 1 bit.
+// So it is with "保存EXIF" off: the samples are the file's, only its metadata stays out.
+TEST_F(FileRoads, ASecondSaveAsGoesFromTheFileTheFirstWrote)
+{
+    const QString Fax = Pics + "/fax.tif";
+    ASSERT_EQ(QProcess::execute("convert", {"-size", "408x196", "pattern:checkerboard", "-monochrome", "-compress",
+                                            "group4", "-units", "PixelsPerInch", "-density", "204x98", Fax}),
+              0);
+    // Width, height and resolution as ImageMagick reads them; a bitmap's bits a pixel.
+    const auto Facts = [](const QString &File) {
+        QProcess P;
+        P.start("identify", {"-units", "PixelsPerInch", "-format",
+                             "%w %h %[fx:round(resolution.x)] %[fx:round(resolution.y)]", File});
+        P.waitForFinished(60000);
+        QString Text = QString::fromLatin1(P.readAllStandardOutput()).trimmed();
+        QFile F(File);
+        if (File.endsWith(".bmp") && F.open(QIODevice::ReadOnly) && F.seek(28))
+            Text += QStringLiteral(" %1-bit").arg(int(uint8_t(F.read(1).at(0))));
+        return Text;
+    };
+    const struct {
+        const char *Road, *First, *Second;
+        bool Exif = true;
+    } Rows[] = {{"view", "tif", "bmp"},
+                {"view", "bmp", "png"},
+                {"view", "png", "tif", false},
+                {"qview", "tif", "bmp"},
+                {"qview", "bmp", "png"}};
+    const QString Turned = "196 408 98 204";
+    for (const auto &Row : Rows) {
+        const QString Road = Row.Road, First = Pics + QString("/%1-1.%2").arg(Road, Row.First),
+                      Second = Pics + QString("/%1-2.%2").arg(Road, Row.Second);
+        SCOPED_TRACE(Second.toStdString());
+        QString Next = First;
+        if (Road == "view") {
+            ShowInView(Fax, spSaveAs);
+            View->SaveDialog = [&Next, Exif = Row.Exif](const TBitmap *, const QString &, const QString &,
+                                                        const QString &, const QString &, bool, bool, int,
+                                                        QString &Chosen, int &, bool &KeepExif) {
+                Chosen = Next;
+                KeepExif = Exif;
+                return int(spSaveAs);
+            };
+            View->NRotate270Click(View->MenuRotate90);
+            View->MenuSaveAsClick(View->MenuSaveAs);
+            ASSERT_EQ(MyViewContent.ViewInfo.FileName, First);
+            Next = Second;
+            View->MenuSaveAsClick(View->MenuSaveAs);
+        } else {
+            MakeQView();
+            ASSERT_TRUE(QViewLoads([&] { QView->RequestOpen(Fax); }));
+            QView->AskSaveName = [&Next](QString &Name, int &Index, int &) {
+                Name = Next;
+                Index = Next.endsWith(".tif") ? 4 : Next.endsWith(".bmp") ? 1 : 7;
+                return true;
+            };
+            QView->NRotate270Click(3);
+            QView->MenuSaveAsClick();
+            ASSERT_EQ(QView->CurrentFile(), First);
+            Next = Second;
+            QView->MenuSaveAsClick();
+            QView.reset();
+        }
+        EXPECT_TRUE(Facts(First).startsWith(Turned)) << Facts(First).toStdString();
+        EXPECT_EQ(Facts(Second), Turned + (Second.endsWith(".bmp") ? " 1-bit" : ""));
+    }
+}
+
+} // namespace startup_test_file_roads
