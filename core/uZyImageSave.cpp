@@ -198,6 +198,8 @@ public:
     // temporary file's note did not reach the journal (ETempJournal, or EFBIG
     // for the process's size limit); 0 otherwise.
     int JournalError() const { return FError == ETempJournal || FError == EFBIG ? FError : 0; }
+    // A name the volume cannot hold (EILSEQ, ENAMETOOLONG); 0 otherwise.
+    int NameError() const { return FError == EILSEQ || FError == ENAMETOOLONG ? FError : 0; }
 
     // True when the written file took the target's place. A replaced file
     // keeps its mode, read-only included; a new one gets the usual one.
@@ -239,7 +241,7 @@ private:
 QString WriteFailureText(int Error);
 
 // Why no temporary file could be made for FileName: the journal that would not
-// take its note, else the folder.
+// take its note, a name the volume cannot hold, else the folder.
 QString TargetNotReadyText(const TSafeTarget &Target, const QString &FileName)
 {
     const int Error = Target.JournalError();
@@ -247,6 +249,8 @@ QString TargetNotReadyText(const TSafeTarget &Target, const QString &FileName)
         return FileErrorText(ETempJournal);
     if (Error)
         return WriteFailureText(Error);
+    if (const int Name = Target.NameError())
+        return FileErrorText(Name);
     return TargetFolderFailure(FileName);
 }
 

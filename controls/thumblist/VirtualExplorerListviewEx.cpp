@@ -1328,6 +1328,7 @@ bool TCustomVirtualExplorerListviewEx::RenameNode(TExplorerNode *Node, const QSt
     if (Typed.isEmpty() || Typed == OldName)
         return Typed == OldName;
     const QString OldExt = Node->NS.Extension();
+    const bool WasUnreadable = Node->NS.UnreadableName();
     if (!Node->NS.Folder) {
         // A picture keeps its own extension unless the typed name ends in one the suite reads
         // ("holiday.2024" becomes "holiday.2024.jpg"), so that it stays a picture in the list.
@@ -1347,10 +1348,11 @@ bool TCustomVirtualExplorerListviewEx::RenameNode(TExplorerNode *Node, const QSt
     }
     if (!RenameEntryTo(Node->NS, Typed))
         return false;
-    // A new extension means another kind of picture: make the thumbnail again.
+    // A new extension means another kind of picture, and a name that was no
+    // text had no thumbnail looked for: make the thumbnail again.
     const int Dot = Typed.lastIndexOf('.');
     const QString TypedExt = Dot < 0 ? QString() : Typed.mid(Dot).toLower();
-    if (Node->NS.Extension() != TypedExt || Node->NS.Extension() != OldExt)
+    if (WasUnreadable || Node->NS.Extension() != TypedExt || Node->NS.Extension() != OldExt)
         Node->Thumb = TThumbnailData();
     MoveNodeToPlace(Node);
     if (OnEdited)

@@ -24,6 +24,15 @@ bool HasFatForbidden(const QByteArray &Name)
     return false;
 }
 
+// The FAT driver through FUSE holds names of ASCII characters only.
+bool IsAscii(const QByteArray &Name)
+{
+    for (const char C : Name)
+        if (static_cast<unsigned char>(C) >= 0x80)
+            return false;
+    return true;
+}
+
 // FAT and exFAT hold at most 255 UTF-16 units a name.
 bool TooLongForFat(const QByteArray &Name)
 {
@@ -99,7 +108,7 @@ int VolumeRefusal(const QByteArray &Path, int Errno)
     case EINVAL:
     case EILSEQ:
     case ENAMETOOLONG:
-        if (HasFatForbidden(Name))
+        if (HasFatForbidden(Name) || (Errno != ENAMETOOLONG && !IsAscii(Name) && MountType(Path) == "fuse.fusefat"))
             return EILSEQ;
         if (TooLongForFat(Name) || Errno == ENAMETOOLONG)
             return ENAMETOOLONG;

@@ -29,7 +29,8 @@ QString FileErrorText(int Errno);
 
 // What Errno, met when making or writing the entry Path, says of the volume:
 // EILSEQ for a name with a character it cannot hold (: ? * " < > | \ or a
-// control character, refused as EPERM, EINVAL or ENOENT by such volumes),
+// control character, refused as EPERM, EINVAL or ENOENT by such volumes, and
+// any character beyond ASCII on the FAT driver through FUSE),
 // ENAMETOOLONG for a name longer than it holds, EFatFileSize for EFBIG on a FAT
 // volume; otherwise Errno.
 int VolumeRefusal(const QByteArray &Path, int Errno);

@@ -653,6 +653,9 @@ TEST_F(UnreadableNameFixture, EveryCommandButRenameRefusesTheLatin1EntryAndTouch
 
 TEST_F(UnreadableNameFixture, F2RenamesTheLatin1EntryThroughItsOwnBytesAndThenItOpens)
 {
+    Main->MyFileLB->RequestImages(0, Main->MyFileLB->RootChildCount() - 1);
+    ASSERT_NE(NodeNamed(OddName), nullptr);
+    EXPECT_EQ(NodeNamed(OddName)->Thumb.State, 3); // an icon: no path reaches it
     Select({OddName});
     Main->MyFileLB->SetFocusedNode(NodeNamed(OddName));
     Key(Qt::Key_F2);
@@ -671,6 +674,10 @@ TEST_F(UnreadableNameFixture, F2RenamesTheLatin1EntryThroughItsOwnBytesAndThenIt
     TExplorerNode *Renamed = NodeNamed(QStringLiteral("café.jpg"));
     ASSERT_NE(Renamed, nullptr);
     EXPECT_EQ(NodeNamed(OddName), nullptr);
+    // Its thumbnail is made now, not the icon the unreadable name had.
+    Main->MyFileLB->RequestImages(0, Main->MyFileLB->RootChildCount() - 1);
+    WaitFor([&] { return Renamed->Thumb.State == 2; }, 2000);
+    EXPECT_EQ(Renamed->Thumb.State, 2);
 
     // Now a file like any other: it previews at its own size.
     Select({QStringLiteral("café.jpg")});

@@ -1,8 +1,11 @@
 // General helpers: texts, fonts, file operations, launching and the scrambler.
 #include "core/uZyBaseLib.h"
+#include "core/uZyImageSave.h"
 
 #include "core/uZyWideLib.h"
+#include "platform/files/FileErrors.h"
 #include "platform/files/TempFiles.h"
+#include "platform/graphics/Bitmap.h"
 #include "platform/rtl/Random.h"
 #include "tests/common/FileSizeLimit.h"
 #include "tests/common/FuseVolume.h"
@@ -431,6 +434,32 @@ TEST(BaseLib, ShellRoadsOnACard)
     EXPECT_TRUE(ShellDeleteFile(Root + QStringLiteral("/Backup"), true));
     EXPECT_FALSE(QFileInfo::exists(Root + QStringLiteral("/Backup")));
     qunsetenv("XDG_DATA_HOME");
+}
+
+// The FAT driver through FUSE holds ASCII names only: a copy and a save under
+// a Chinese name say the card cannot hold the name, and leave nothing there.
+TEST(BaseLib, ANameTheCardCannotHoldIsSaidAsSuch)
+{
+    QTemporaryDir Dir;
+    TFuseVolume Card(TFuseVolume::Fat, Dir.filePath(QStringLiteral("card")));
+    if (!Card.Mounted())
+        GTEST_SKIP() << "no card volume: " << Card.SkipReason().toStdString();
+    const QString Root = Card.Path();
+    const QString Name = QStringLiteral("假期_副本.jpg");
+    MakeFile(Dir.filePath(QStringLiteral("local/")) + Name, "a picture");
+    TStringList Files;
+    Files.Add(WideToAnsiPath(Dir.filePath(QStringLiteral("local/")) + Name));
+    QString Why;
+    EXPECT_FALSE(ShellCopyFiles(Files, Root, false, true, nullptr, &Why));
+    EXPECT_EQ(Why, FileErrorText(EILSEQ) + QStringLiteral("：") + Root + QStringLiteral("/") + Name);
+
+    TBitmap Picture;
+    Picture.SetPixelFormat(pf24bit);
+    Picture.SetSize(16, 16);
+    EXPECT_FALSE(SavePictureFile(Picture, Root + QStringLiteral("/") + Name, 1, QString(), 5, 0, 0));
+    EXPECT_EQ(LastSaveFailure(), FileErrorText(EILSEQ));
+    EXPECT_EQ(QDir(Root).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              QStringList());
 }
 
 TEST(BaseLib, OpenUrlInBrowserOpensOnlyWebAddresses)
