@@ -21,8 +21,8 @@ namespace {
 
 // The stream is read ahead in pieces of at most this, and at most an eighth of the image data.
 constexpr int64_t ReadAheadSize = 256 * 1024;
-// The chunks' data is joined for the inflater in pieces of at most this, and at most an
-// eighth of the image data.
+// The chunks' data is joined for the inflater in pieces of at most this, and at most a
+// thirty-second of the image data.
 constexpr int64_t JoinSize = 1024 * 1024;
 
 inline uint8_t PaethPredictor(int A, int B, int C)
@@ -116,8 +116,9 @@ int PassRows(int Height, const TAdam7Pass &Pass)
 
 // Rows of at least this many bytes in all are unfiltered and placed beside the inflating.
 constexpr int64_t PipelinedRowBytes = int64_t(4) << 20;
-// The inflater's stretch of rows there.
-constexpr size_t BandBytes = 512 * 1024;
+// The inflater's stretch of rows there: at most this, and the three bands in the ring at
+// most a sixteenth of the image data.
+constexpr int64_t BandBytes = 512 * 1024;
 
 // ---- Decoding ----
 
@@ -153,7 +154,7 @@ struct TChunkIDAT::TDecoder {
 
     TDecoder(TChunkIDAT &AChunk, TStream &AStream, int64_t DataBytes)
         : Chunk(AChunk), Stream(AStream), Input(AStream, PieceFor(DataBytes), PieceFor(DataBytes)),
-          Joined(size_t(std::clamp<int64_t>(DataBytes / 8, 4096, JoinSize)))
+          Joined(size_t(std::clamp<int64_t>(DataBytes / 32, 4096, JoinSize)))
     {
     }
     ~TDecoder()
@@ -723,8 +724,9 @@ bool TChunkIDAT::LoadFromStream(TStream &Stream, const char *ChunkName, int32_t 
         // Rows that fill their slots whole (not a pass's narrower ones) are inflated a band of
         // them at once into slots one after the other: the inflater runs best on long stretches.
         // Each side wakes the other once per Batch rows, not per row.
-        const int Band = Passes ? 1 : int(std::clamp<size_t>(BandBytes / Stride, 1, 64));
-        const int Batch = Passes ? 8 : Band, Slots = Band * std::max(4, (32 + Band - 1) / Band);
+        const int64_t BandLimit = std::min(BandBytes, int64_t(Stride) * ImageHeight / 48);
+        const int Band = Passes ? 1 : int(std::clamp<int64_t>(BandLimit / int64_t(Stride), 1, 64));
+        const int Batch = Passes ? 8 : Band, Slots = Band * std::max(3, (32 + Band - 1) / Band);
         std::vector<uint8_t> Ring(Stride * Slots), Zero(Stride, 0);
         std::vector<int> SlotGot(Slots, 0);
         std::mutex Lock;
