@@ -3,7 +3,7 @@
 // PNG, the loader's LoadPictureForBoxEx for a JPEG) and the whole picture as the
 // view window's thread loads it (a PNG's alpha kept when the header says the
 // picture has transparency).
-//   ovixbench pngload FILE [--box WxH] [--repeat N] [--out-box F.ppm] [--out-full F.ppm]
+//   ovixbench pngload FILE [--box WxH] [--repeat N] [--box-only] [--out-box F.ppm] [--out-full F.ppm]
 //   ovixbench jpegload FILE [...the same options]
 #include "bench/ovixbench.h"
 #include "codecs/pxformats.h"
@@ -16,6 +16,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 
 namespace {
 
@@ -43,6 +44,14 @@ bool Dump(TBitmap &B, const QString &Name)
     return true;
 }
 
+// CPU time of the calling thread (which inflates a PNG's box load) and of the process, in ms.
+double CpuMs(clockid_t Clock)
+{
+    timespec T{};
+    clock_gettime(Clock, &T);
+    return double(T.tv_sec) * 1e3 + double(T.tv_nsec) / 1e6;
+}
+
 double Ms(std::chrono::steady_clock::time_point T0)
 {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - T0).count();
@@ -57,8 +66,9 @@ int RunViewLoads(const QStringList &ArgsIn, const char *Command, bool Png)
     const QStringList Box = ovixbench::TakeOption(Args, "--box", "1920x1080").split('x');
     const QString OutBox = ovixbench::TakeOption(Args, "--out-box");
     const QString OutFull = ovixbench::TakeOption(Args, "--out-full");
+    const bool BoxOnly = Args.removeAll(QStringLiteral("--box-only")) > 0;
     if (Args.size() != 1 || Box.size() != 2) {
-        std::fprintf(stderr, "usage: ovixbench %s FILE [--box WxH] [--repeat N] [--out-box F.ppm] [--out-full F.ppm]\n",
+        std::fprintf(stderr, "usage: ovixbench %s FILE [--box WxH] [--repeat N] [--box-only] [--out-box F.ppm] [--out-full F.ppm]\n",
                      Command);
         return 2;
     }
@@ -72,19 +82,24 @@ int RunViewLoads(const QStringList &ArgsIn, const char *Command, bool Png)
     }
     // The view window keeps a JPEG's whole load as the start does (alpha asked for, none found).
     const bool KeepAlpha = Png ? Transparent : true;
-    double BestBox = 1e300, BestFull = 1e300;
+    double BestBox = 1e300, BestFull = 1e300, BoxThread = 1e300, BoxProcess = 1e300;
     TBitmap Reduced, Full;
     bool Ok = true;
     for (int Run = 0; Run < Repeat; ++Run) {
         int BW = 0, BH = 0;
         Reduced.Assign(nullptr);
+        const double Thread0 = CpuMs(CLOCK_THREAD_CPUTIME_ID), Process0 = CpuMs(CLOCK_PROCESS_CPUTIME_ID);
         auto T0 = std::chrono::steady_clock::now();
         Ok = (Png ? LoadPngForBox(Reduced, File, Box[0].toInt(), Box[1].toInt(), BW, BH)
                   : LoadPictureForBoxEx(Reduced, File, Box[0].toInt(), Box[1].toInt(), BW, BH)) &&
              Ok;
         BestBox = std::min(BestBox, Ms(T0));
+        BoxThread = std::min(BoxThread, CpuMs(CLOCK_THREAD_CPUTIME_ID) - Thread0);
+        BoxProcess = std::min(BoxProcess, CpuMs(CLOCK_PROCESS_CPUTIME_ID) - Process0);
         if (!Png)
             W = BW, H = BH;
+        if (BoxOnly)
+            continue;
         Full.Assign(nullptr);
         std::atomic<bool> Cancel{false};
         T0 = std::chrono::steady_clock::now();
@@ -92,7 +107,9 @@ int RunViewLoads(const QStringList &ArgsIn, const char *Command, bool Png)
         BestFull = std::min(BestFull, Ms(T0));
     }
     std::printf("%s %dx%d%s: box %dx%d best %.1f ms, full best %.1f ms over %d runs\n", Command, W, H,
-                Transparent ? " (transparent)" : "", Reduced.Width(), Reduced.Height(), BestBox, BestFull, Repeat);
+                Transparent ? " (transparent)" : "", Reduced.Width(), Reduced.Height(), BestBox, BoxOnly ? 0.0 : BestFull, Repeat);
+    // CPU times do not depend on the machine's load as the wall times do.
+    std::printf("box CPU: least %.1f ms on the calling thread, %.1f ms in all\n", BoxThread, BoxProcess);
     if (!OutBox.isEmpty())
         Ok = Dump(Reduced, OutBox) && Ok;
     if (!OutFull.isEmpty())
@@ -105,7 +122,7 @@ int RunPngLoad(const QStringList &Args) { return RunViewLoads(Args, "pngload", t
 // A JPEG (or any other picture) through the loader's own box road.
 int RunJpegLoad(const QStringList &Args) { return RunViewLoads(Args, "jpegload", false); }
 
-OVIXBENCH_COMMAND("pngload", "FILE [--box WxH] [--repeat N] [--out-box F.ppm] [--out-full F.ppm]", RunPngLoad);
+OVIXBENCH_COMMAND("pngload", "FILE [--box WxH] [--repeat N] [--box-only] [--out-box F.ppm] [--out-full F.ppm]", RunPngLoad);
 OVIXBENCH_COMMAND("jpegload", "FILE [--box WxH] [--repeat N] [--out-box F.ppm] [--out-full F.ppm]", RunJpegLoad);
 
 } // namespace

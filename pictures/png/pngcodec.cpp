@@ -21,6 +21,9 @@ namespace {
 
 // The stream is read ahead in pieces of at most this, and at most an eighth of the image data.
 constexpr int64_t ReadAheadSize = 256 * 1024;
+// The chunks' data is joined for the inflater in pieces of at most this, and at most a
+// thirty-second of the image data.
+constexpr int64_t JoinSize = 1024 * 1024;
 
 inline uint8_t PaethPredictor(int A, int B, int C)
 {
@@ -113,6 +116,9 @@ int PassRows(int Height, const TAdam7Pass &Pass)
 
 // Rows of at least this many bytes in all are unfiltered and placed beside the inflating.
 constexpr int64_t PipelinedRowBytes = int64_t(4) << 20;
+// The inflater's stretch of rows there: at most this, and the three bands in the ring at
+// most a sixteenth of the image data.
+constexpr int64_t BandBytes = 512 * 1024;
 
 // ---- Decoding ----
 
@@ -124,6 +130,17 @@ struct TChunkIDAT::TDecoder {
     // The stream is read ahead in large pieces, across the chunks' heads and CRCs, and put
     // back where the decoder stands when it is done.
     TStreamReadAhead Input;
+    // The data of consecutive IDAT chunks joined, so that the inflater runs on without
+    // stopping at each chunk's end. Each mark is the state after one part of it; a fault met
+    // joining ahead is raised only when the data before it has been used.
+    struct TMark {
+        size_t End;
+        int64_t Position, ChunkEnd;
+        uint32_t Crc;
+    };
+    std::vector<uint8_t> Joined;
+    std::vector<TMark> Marks;
+    std::exception_ptr Deferred;
     uint32_t Crc = 0;
     bool StreamEnded = false;   // the stream ran out
     bool ZlibFinished = false;  // the compressed data ended
@@ -136,7 +153,8 @@ struct TChunkIDAT::TDecoder {
     uint32_t FirstCrc = 0;
 
     TDecoder(TChunkIDAT &AChunk, TStream &AStream, int64_t DataBytes)
-        : Chunk(AChunk), Stream(AStream), Input(AStream, PieceFor(DataBytes), PieceFor(DataBytes))
+        : Chunk(AChunk), Stream(AStream), Input(AStream, PieceFor(DataBytes), PieceFor(DataBytes)),
+          Joined(size_t(std::clamp<int64_t>(DataBytes / 32, 4096, JoinSize)))
     {
     }
     ~TDecoder()
@@ -188,6 +206,8 @@ struct TChunkIDAT::TDecoder {
         Crc = FirstCrc;
         StreamEnded = false;
         ZlibFinished = false;
+        Marks.clear();
+        Deferred = nullptr;
     }
 
     // zlib from the start, past the Inflated bytes already given.
@@ -218,35 +238,77 @@ struct TChunkIDAT::TDecoder {
             Raise<EPngInvalidCRC>(pngtexts::EPngInvalidCRCText);
     }
 
-    // Gives zlib the next piece of the current IDAT chunk, moving on to the next IDAT chunk
-    // when this one is used up. False when the stream has nothing more. zlib reads the piece
-    // where it lies, so the next piece is taken only when zlib has used this one.
+    // Moves on to the next IDAT chunk once the current one is used up; false when the stream
+    // has nothing more.
+    bool NextChunk()
+    {
+        CheckCrc();
+        uint8_t Head[8];
+        if (StreamEnded || !Input.Read(Head, 8)) {
+            StreamEnded = true;
+            return false;
+        }
+        if (std::memcmp(Head + 4, "IDAT", 4) != 0)
+            Raise<EPNGMissingMultipleIDAT>(pngtexts::EPNGMissingMultipleIDATText);
+        Crc = UpdateCrc(0xFFFFFFFFu, Head + 4, 4);
+        Chunk.EndPos = Input.Position() + int64_t(ReadBE32(Head));
+        return true;
+    }
+
+    // Gives the inflater the next data of the IDAT chunks, joined across them; false when the
+    // stream has nothing more. It reads the data where it lies, so more is taken only when the
+    // inflater has used all of it.
     bool Feed()
     {
-        for (;;) {
+        if (Deferred)
+            std::rethrow_exception(std::exchange(Deferred, nullptr));
+        Marks.clear();
+        size_t Length = 0;
+        while (Length < Joined.size() && !StreamEnded) {
             if (Input.Position() >= Chunk.EndPos) {
-                CheckCrc();
-                uint8_t Head[8];
-                if (StreamEnded || !Input.Read(Head, 8)) {
-                    StreamEnded = true;
-                    return false;
+                try {
+                    if (!NextChunk())
+                        break;
+                } catch (...) {
+                    if (Length == 0)
+                        throw;
+                    Deferred = std::current_exception();
+                    break;
                 }
-                if (std::memcmp(Head + 4, "IDAT", 4) != 0)
-                    Raise<EPNGMissingMultipleIDAT>(pngtexts::EPNGMissingMultipleIDATText);
-                Crc = UpdateCrc(0xFFFFFFFFu, Head + 4, 4);
-                Chunk.EndPos = Input.Position() + int64_t(ReadBE32(Head));
                 continue;
             }
-            const auto [At, Got] = Input.Take(Chunk.EndPos - Input.Position());
+            const auto [At, Got] = Input.Take(std::min(Chunk.EndPos - Input.Position(), int64_t(Joined.size() - Length)));
             if (Got == 0) {
                 StreamEnded = true;
-                return false;
+                break;
             }
             Crc = UpdateCrc(Crc, At, Got);
-            Z.next_in = const_cast<Bytef *>(At);
-            Z.avail_in = uInt(Got);
-            return true;
+            std::memcpy(Joined.data() + Length, At, Got);
+            Length += Got;
+            Marks.push_back({Length, Input.Position(), Chunk.EndPos, Crc});
         }
+        if (Length == 0)
+            return false;
+        Z.next_in = Joined.data();
+        Z.avail_in = uInt(Length);
+        return true;
+    }
+
+    // Back to the state after the part of the joined data holding the last byte the inflater
+    // took (Unused bytes of it left), as if nothing had been read ahead of it.
+    void Settle(size_t Unused)
+    {
+        if (Marks.empty())
+            return;
+        const size_t Used = Marks.back().End - std::min(Unused, Marks.back().End);
+        const TMark &M = *std::find_if(Marks.begin(), Marks.end(), [Used](const TMark &K) { return K.End >= Used; });
+        if (Input.Position() != M.Position)
+            Input.MoveTo(M.Position);
+        Chunk.EndPos = M.ChunkEnd;
+        Crc = M.Crc;
+        StreamEnded = false;
+        Deferred = nullptr;
+        Marks.clear();
     }
 
     // Inflates up to Count bytes into Buffer; fewer when the data or the stream ends.
@@ -316,6 +378,7 @@ struct TChunkIDAT::TDecoder {
     // the stream then stands after it.
     void Finish()
     {
+        Settle(Isal ? Isal->avail_in : Z.avail_in);
         while (!StreamEnded && Input.Position() < Chunk.EndPos) {
             const auto [At, Got] = Input.Take(Chunk.EndPos - Input.Position());
             if (Got == 0)
@@ -658,8 +721,12 @@ bool TChunkIDAT::LoadFromStream(TStream &Stream, const char *ChunkName, int32_t 
         }
         const int PlanRows = int(Plan.size());
         const size_t Stride = size_t(Row_Bytes) + 1;
+        // Rows that fill their slots whole (not a pass's narrower ones) are inflated a band of
+        // them at once into slots one after the other: the inflater runs best on long stretches.
         // Each side wakes the other once per Batch rows, not per row.
-        constexpr int Slots = 32, Batch = 8;
+        const int64_t BandLimit = std::min(BandBytes, int64_t(Stride) * ImageHeight / 48);
+        const int Band = Passes ? 1 : int(std::clamp<int64_t>(BandLimit / int64_t(Stride), 1, 64));
+        const int Batch = Passes ? 8 : Band, Slots = Band * std::max(3, (32 + Band - 1) / Band);
         std::vector<uint8_t> Ring(Stride * Slots), Zero(Stride, 0);
         std::vector<int> SlotGot(Slots, 0);
         std::mutex Lock;
@@ -719,34 +786,40 @@ bool TChunkIDAT::LoadFromStream(TStream &Stream, const char *ChunkName, int32_t 
         int Stop = -1;         // the row the data ended in
         bool StopCame = false; // and some of it came
         try {
-            for (int I = 0; I < PlanRows && !Target->Cancelled(); ++I) {
+            for (int I = 0; I < PlanRows && !Target->Cancelled();) {
+                // A band never wraps round the ring: Slots is a whole number of bands.
+                const int Rows = std::min(Band, PlanRows - I);
                 {
                     std::unique_lock<std::mutex> Hold(Lock);
-                    Changed.wait(Hold, [&] { return Produced - Consumed < Slots - 1 || ConsumerStopped; });
+                    Changed.wait(Hold, [&] { return Produced + Rows - Consumed <= Slots - 1 || ConsumerStopped; });
                     if (ConsumerStopped)
                         break;
                 }
-                const int Bytes = Plan[size_t(I)].Bytes;
-                uint8_t *Row = Ring.data() + Stride * size_t(I % Slots);
-                const int Got = Decoder.Read(Row, Bytes + 1);
-                RanOut = RanOut || Got < Bytes + 1;
-                if (Got <= 0) {
-                    Stop = I;
-                    break;
-                }
+                const int Bytes = Plan[size_t(I)].Bytes + 1;
+                const int Want = Rows == 1 ? Bytes : int(Stride) * Rows;
+                const int Got = Decoder.Read(Ring.data() + Stride * size_t(I % Slots), Want);
+                RanOut = RanOut || Got < Want;
+                // Rows whole, and the one the data ended in when some of it came.
+                const int Whole = Rows == 1 ? (Got == Want ? 1 : 0) : Got / int(Stride);
+                const int Part = Got - Whole * (Rows == 1 ? Bytes : int(Stride));
+                const int Came = Whole + (Part > 0 ? 1 : 0);
                 bool Wake = false;
                 {
                     std::lock_guard<std::mutex> Hold(Lock);
-                    SlotGot[size_t(I % Slots)] = Got;
-                    Wake = ++Produced % Batch == 0;
+                    for (int K = 0; K < Came; ++K)
+                        SlotGot[size_t((I + K) % Slots)] = K < Whole ? Bytes : Part;
+                    const int Before = Produced / Batch;
+                    Produced += Came;
+                    Wake = Produced / Batch != Before;
                 }
                 if (Wake)
                     Changed.notify_all();
-                if (Got < Bytes + 1) {
-                    Stop = I;
-                    StopCame = true;
+                if (Got < Want) {
+                    Stop = I + Whole;
+                    StopCame = Part > 0;
                     break;
                 }
+                I += Rows;
             }
         } catch (...) {
             ProducerError = std::current_exception();

@@ -613,6 +613,75 @@ TEST(PngBitmap, DamagedAndCutImageDataReadAsZlibReadsThem)
     }
 }
 
+// The image data is inflated across its chunks' ends; wherever they fall, and however little
+// the last chunk holds, the stream is checked chunk by chunk and the reading goes on after the
+// last one: a text chunk behind the data is read, nothing is marked cut, and a bad CRC of any
+// chunk fails the load, on the row by row road and the one beside the inflating.
+TEST(PngBitmap, ImageDataJoinedAcrossChunksEndsWhereItsChunkDoes)
+{
+    const TSamples S = RandomSamples(2, 8, 1400, 1100, 0, 77);
+    const Bytes Whole = LibpngEncode(S);
+    Bytes Data;
+    std::vector<TFileChunk> Before;
+    for (const TFileChunk &C : SplitChunks(Whole))
+        if (C.Name == "IDAT")
+            Data.insert(Data.end(), C.Data.begin(), C.Data.end());
+        else if (Data.empty())
+            Before.push_back(C);
+    const Bytes Text = {'N', 'o', 't', 'e', 0, 'a', 'f', 't', 'e', 'r'};
+    // Chunk sizes, the last chunk holding only the last Tail bytes of the stream.
+    struct TSplit {
+        size_t Size, Tail;
+    } const Splits[] = {{8192, 1}, {8192, 4}, {8192, 6}, {32768, 0}, {1000003, 2}, {Data.size(), 0}};
+    for (const TSplit &Split : Splits) {
+        SCOPED_TRACE(testing::Message() << "chunks of " << Split.Size << ", last " << Split.Tail);
+        std::vector<TFileChunk> Chunks = Before;
+        const size_t Body = Data.size() - Split.Tail;
+        for (size_t At = 0; At < Body; At += Split.Size)
+            Chunks.push_back({"IDAT", Bytes(Data.begin() + ptrdiff_t(At), Data.begin() + ptrdiff_t(std::min(Body, At + Split.Size)))});
+        if (Split.Tail)
+            Chunks.push_back({"IDAT", Bytes(Data.begin() + ptrdiff_t(Body), Data.end())});
+        const size_t Idats = Chunks.size() - Before.size();
+        Chunks.push_back({"tEXt", Text});
+        Chunks.push_back({"IEND", {}});
+        const Bytes File = JoinChunks(Chunks);
+
+        TPngPicture Picture;
+        TCustomMemoryStream In(File.data(), int64_t(File.size()));
+        ASSERT_NO_THROW(Picture.LoadFromStream(In));
+        ExpectSamePixels(Picture, S);
+        EXPECT_FALSE(Picture.LoadFacts.Incomplete);
+        const auto *Note = Picture.Chunks().ItemFromClass<TChunktEXt>();
+        ASSERT_TRUE(Note);
+        EXPECT_EQ(Note->Text, "after");
+        TPngPicture Rows;
+        TBitmap Got;
+        TCustomMemoryStream RowsIn(File.data(), int64_t(File.size()));
+        ASSERT_TRUE(Rows.LoadToBitmap(RowsIn, Got));
+        EXPECT_FALSE(Got.LoadFacts.Incomplete);
+        for (int Y = 0; Y < S.Height; Y += 97)
+            for (int X = 0; X < S.Width; ++X)
+                for (int C = 0; C < 3; ++C)
+                    ASSERT_EQ(Got.ScanLine(Y)[3 * X + 2 - C], S.At(X, Y, C)) << X << "," << Y;
+
+        // The first, a middle and the last IDAT chunk's CRC broken in turn.
+        for (const size_t K : {size_t(0), Idats / 2, Idats - 1}) {
+            SCOPED_TRACE(testing::Message() << "bad CRC in IDAT " << K);
+            Bytes Bad = File;
+            size_t At = 8;
+            for (size_t J = 0; J < Before.size() + K; ++J)
+                At += 12 + Chunks[J].Data.size();
+            Bad[At + 8 + Chunks[Before.size() + K].Data.size()] ^= 0x01;
+            TPngPicture BadPicture;
+            TCustomMemoryStream BadIn(Bad.data(), int64_t(Bad.size()));
+            EXPECT_THROW(BadPicture.LoadFromStream(BadIn), EPngInvalidCRC);
+            TPngPicture BadRows;
+            TCustomMemoryStream BadRowsIn(Bad.data(), int64_t(Bad.size()));
+            EXPECT_THROW(BadRows.LoadToBitmap(BadRowsIn, Got), EPngInvalidCRC);
+        }
+    }
+}
+
 TEST(PngBitmap, DrawingStretchesAndBlends)
 {
     const TColor Back = RGB(200, 100, 50);
