@@ -1,4 +1,5 @@
 #include "platform/classes/Streams.h"
+#include "platform/classes/SmallFile.h"
 #include "platform/files/CommitSaveFile.h"
 
 #include <QFile>
@@ -254,6 +255,31 @@ bool TFileSource::StatInfo(struct stat &Info) const
 int TFileSource::Duplicate() const
 {
     return FHandle < 0 ? -1 : ::fcntl(FHandle, F_DUPFD_CLOEXEC, 0);
+}
+
+int ReadSmallFile(const QString &FileName, int64_t Limit, QByteArray &Bytes)
+{
+    Bytes.clear();
+    const TFileSource Source(FileName);
+    int64_t Size = 0, Modified = 0;
+    if (Source.Handle() < 0)
+        return Source.Error() ? Source.Error() : ENOENT;
+    if (!Source.Stat(Size, Modified))
+        return errno ? errno : EIO;
+    if (Size == 0)
+        return ENODATA;
+    if (Size > Limit || Size > int64_t(std::numeric_limits<qsizetype>::max()))
+        return EFBIG;
+    Bytes.resize(qsizetype(Size));
+    int64_t Got = 0;
+    while (Got < Size) {
+        const int64_t Step = Source.ReadAt(Got, Bytes.data() + Got, Size - Got);
+        if (Step <= 0)
+            break;
+        Got += Step;
+    }
+    Bytes.resize(qsizetype(Got));
+    return Got == Size ? 0 : EIO;
 }
 
 TFileSourceScope::TFileSourceScope(const QString &FileName)
