@@ -66,7 +66,7 @@ void TmhQuickIni::LoadFromFile()
 {
     // One checked open that never waits on a pipe; an ini is text of a modest size.
     QByteArray Bytes;
-    const int Error = ReadSmallFile(FFileName, IniFileLimit, Bytes);
+    const int Error = ReadSmallFile(FFileName, IniFileLimit, Bytes, true);
     if (Error != 0 && Error != EEmptyFile)
         throw ERangeError(QStringLiteral("Cannot create file %1").arg(FFileName));
     AnsiString Text(Bytes.constData(), size_t(Bytes.size()));

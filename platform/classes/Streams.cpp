@@ -257,15 +257,20 @@ int TFileSource::Duplicate() const
     return FHandle < 0 ? -1 : ::fcntl(FHandle, F_DUPFD_CLOEXEC, 0);
 }
 
-int ReadSmallFile(const QString &FileName, int64_t Limit, QByteArray &Bytes)
+int ReadSmallFile(const QString &FileName, int64_t Limit, QByteArray &Bytes, bool DenyWrite)
 {
     Bytes.clear();
-    const TFileSource Source(FileName);
-    int64_t Size = 0, Modified = 0;
-    if (Source.Handle() < 0)
-        return Source.Error() ? Source.Error() : ENOENT;
-    if (!Source.Stat(Size, Modified))
+    const int Handle = OpenFileByMode(FileName, fmOpenRead | (DenyWrite ? fmShareDenyWrite : fmShareDenyNone));
+    if (Handle < 0)
+        return errno ? errno : ENOENT;
+    const struct TCloser {
+        int Handle;
+        ~TCloser() { ::close(Handle); }
+    } Closer{Handle};
+    struct stat St;
+    if (::fstat(Handle, &St) != 0)
         return errno ? errno : EIO;
+    const int64_t Size = int64_t(St.st_size);
     if (Size == 0)
         return ENODATA;
     if (Size > Limit || Size > int64_t(std::numeric_limits<qsizetype>::max()))
@@ -273,7 +278,7 @@ int ReadSmallFile(const QString &FileName, int64_t Limit, QByteArray &Bytes)
     Bytes.resize(qsizetype(Size));
     int64_t Got = 0;
     while (Got < Size) {
-        const int64_t Step = Source.ReadAt(Got, Bytes.data() + Got, Size - Got);
+        const int64_t Step = ReadAtHandle(Handle, Got, Bytes.data() + Got, Size - Got);
         if (Step <= 0)
             break;
         Got += Step;
