@@ -2,10 +2,12 @@
 
 #include "core/uZyBaseLib.h"
 #include "core/uZyWideLib.h"
+#include "platform/classes/SmallFile.h"
 #include "platform/rtl/AnsiString.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/files/CommitSaveFile.h"
+#include "platform/files/FileErrors.h"
 
 #include <QDir>
 #include <QFile>
@@ -490,13 +492,16 @@ QString FormatSchemeLine(const TBatchSchemeRow &Row)
            QLatin1Char('/') + Row.TypeText + QLatin1Char('/') + Row.Action;
 }
 
-QList<TBatchSchemeRow> LoadSchemeRows(const QString &FileName)
+QList<TBatchSchemeRow> LoadSchemeRows(const QString &FileName, QString *Error)
 {
     QList<TBatchSchemeRow> Rows;
-    QFile F(FileName);
-    if (!F.open(QIODevice::ReadOnly))
+    QByteArray Bytes;
+    // A scheme is a few lines of actions.
+    if (const int Failed = ReadSmallFile(FileName, 4 * 1024 * 1024, Bytes)) {
+        if (Error)
+            *Error = FileReadErrorText(Failed);
         return Rows;
-    const QByteArray Bytes = F.readAll();
+    }
     for (QByteArray Stored : Bytes.split('\n')) {
         if (Stored.endsWith('\r'))
             Stored.chop(1);
@@ -528,10 +533,13 @@ bool SaveSchemeRows(const QString &FileName, const QList<TBatchSchemeRow> &Rows)
 
 QString LoadSchemeActions(const QString &SchemeFile)
 {
-    if (!QFileInfo(SchemeFile).isFile())
-        return QString();
+    return SchemeActions(LoadSchemeRows(SchemeFile));
+}
+
+QString SchemeActions(const QList<TBatchSchemeRow> &Rows)
+{
     QString Result;
-    for (const TBatchSchemeRow &Row : LoadSchemeRows(SchemeFile))
+    for (const TBatchSchemeRow &Row : Rows)
         if (Row.Ticked)
             Result += Row.Action + CrLf;
     return Result.trimmed();

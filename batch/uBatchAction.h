@@ -211,14 +211,17 @@ struct TBatchSchemeRow {
 // A trimmed line split at its first three "/"; false when a field is empty.
 bool ParseSchemeLine(const QString &Line, TBatchSchemeRow &Row);
 QString FormatSchemeLine(const TBatchSchemeRow &Row);
-// The valid rows of a scheme file (GBK); empty when it cannot be read.
-QList<TBatchSchemeRow> LoadSchemeRows(const QString &FileName);
+// The valid rows of a scheme file (GBK), read through one checked open; empty
+// when it cannot be read, with the reason in words (FileReadErrorText) in Error.
+QList<TBatchSchemeRow> LoadSchemeRows(const QString &FileName, QString *Error = nullptr);
 // Writes the rows (GBK, CR LF after each line) through a temporary file; an
 // empty list writes nothing. False when nothing was written.
 bool SaveSchemeRows(const QString &FileName, const QList<TBatchSchemeRow> &Rows);
 // The actions of the ticked rows, each followed by CR LF, all trimmed; ""
-// when the file does not exist.
+// when the file cannot be read.
 QString LoadSchemeActions(const QString &SchemeFile);
+// The same of rows already read.
+QString SchemeActions(const QList<TBatchSchemeRow> &Rows);
 
 // The file of the last combined run and of the default scheme.
 inline constexpr const char *LastSchemeBaseName = "上次处理方案";

@@ -1,6 +1,8 @@
 #include "core/mhQuickIni.h"
 
 #include "core/uZyWideLib.h"
+#include "platform/classes/SmallFile.h"
+#include "platform/files/FileErrors.h"
 #include "platform/files/TempFiles.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -31,6 +33,8 @@ AnsiString StoredToAnsi(const AnsiString &Value)
     return IsUtf8PathText(Value) ? WideToAnsiPath(StoredTextToPath(Value)) : Value;
 }
 
+constexpr int64_t IniFileLimit = 16 * 1024 * 1024;
+
 void *IndexToObject(int Index) { return reinterpret_cast<void *>(intptr_t(Index)); }
 int ObjectToIndex(void *Object) { return int(reinterpret_cast<intptr_t>(Object)); }
 
@@ -60,17 +64,12 @@ TmhQuickIni::~TmhQuickIni()
 
 void TmhQuickIni::LoadFromFile()
 {
-    AnsiString Text;
-    {
-        TWideFileStream Stream(FFileName, fmOpenRead | fmShareDenyWrite);
-        char Buffer[65536];
-        for (;;) {
-            const int64_t N = Stream.Read(Buffer, sizeof Buffer);
-            if (N <= 0)
-                break;
-            Text.append(Buffer, size_t(N));
-        }
-    }
+    // One checked open that never waits on a pipe; an ini is text of a modest size.
+    QByteArray Bytes;
+    const int Error = ReadSmallFile(FFileName, IniFileLimit, Bytes, true);
+    if (Error != 0 && Error != EEmptyFile)
+        throw ERangeError(QStringLiteral("Cannot create file %1").arg(FFileName));
+    AnsiString Text(Bytes.constData(), size_t(Bytes.size()));
     FLines.Clear();
     FSections.Clear();
 

@@ -122,12 +122,16 @@ bool Compose(TBitmap &Picture, TBitmap &Target, const QString &Material, int N)
 
     // The material.
     const QString File = FindFrameMaterial(Material, Calendar ? QStringLiteral("Calendar/") : QStringLiteral("Card/"));
-    if (!QFileInfo(File).isFile()) {
+    if (!QFileInfo::exists(File) || QFileInfo(File).isDir()) {
         ShowFrameMessage(MissingMaterialText);
         return false;
     }
     TPluginEncrypt Reader(File, N);
     Reader.Kind = Calendar ? pkCalendar : pkCard;
+    if (Reader.OpenError) {
+        ShowFrameMessage(MaterialRefusedText(Reader.OpenError));
+        return false;
+    }
     if (!Reader.ReadHeader())
         return false;
 

@@ -12,6 +12,7 @@
 #include "processing/effects/uEffFilterColor.h"
 #include "processing/effects/uFilter.h"
 #include "processing/effects/ui/uEffFilterUI.h"
+#include "platform/files/FileErrors.h"
 #include "platform/pixkit/PxBitmap.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -273,18 +274,27 @@ void RaiseMaskByTransparency(TBitmap &Mask)
         AdjustRedChannel(Mask, RoundEven(FrameProperty.Transparency * 255.0 / 100.0));
 }
 
+QString MaterialRefusedText(int OpenError)
+{
+    return QStringLiteral("无法读取相框插件：%1，请选择其它相框！").arg(FileReadErrorText(OpenError));
+}
+
 // Opens and reads the material; false (with the message for a missing file)
 // when it cannot be used.
 bool OpenMaterial(std::unique_ptr<TPluginEncrypt> &Reader, const QString &Material, const QString &Folder,
                   int32_t Kind)
 {
     const QString File = FindFrameMaterial(Material, Folder);
-    if (!QFileInfo(File).isFile()) {
+    if (!QFileInfo::exists(File) || QFileInfo(File).isDir()) {
         ShowFrameMessage(MissingMaterialText);
         return false;
     }
     Reader = std::make_unique<TPluginEncrypt>(File, 1);
     Reader->Kind = Kind;
+    if (Reader->OpenError) {
+        ShowFrameMessage(MaterialRefusedText(Reader->OpenError));
+        return false;
+    }
     return Reader->ReadHeader();
 }
 
@@ -580,7 +590,8 @@ QString FindFrameMaterial(const QString &Name, const QString &MaterialFolder)
 {
     QString File = Name;
     File.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    if (!File.isEmpty() && QFileInfo(File).isFile())
+    // Any entry but a folder under the name is the material (a pipe is refused by its reader).
+    if (!File.isEmpty() && QFileInfo::exists(File) && !QFileInfo(File).isDir())
         return File;
     return AnsiToWide(AddTrailingBackslash(FolderText(FolderData.ProgramFolder))) + MaterialFolder + File;
 }

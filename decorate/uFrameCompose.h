@@ -251,6 +251,8 @@ TFrameComposeView *FrameView();
 void ShowFrameMessage(const QString &Text);
 // The messages of a material that is missing or does not load.
 inline const QString MissingMaterialText = QStringLiteral("该相框插件不存在，请选择其它相框！");
+// A material that exists but cannot be read (a pipe, an empty file), in words.
+QString MaterialRefusedText(int OpenError);
 inline const QString BrokenMaterialText = QStringLiteral("不能加载该相框，可能是相框图片已破坏！");
 // Margins reaching beyond the material's own picture.
 inline const QString BadMarginsText = QStringLiteral("该相框的边距设置有误，不能使用该相框，请选择其它相框！");

@@ -3,6 +3,7 @@
 #include "codecs/pixkitio.h"
 #include "core/mhQuickIni.h"
 #include "core/uZyBaseLib.h"
+#include "platform/files/FileErrors.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/rtl/Random.h"
 #include "platform/rtl/SysUtils.h"
@@ -226,8 +227,13 @@ TPluginEncrypt::TPluginEncrypt(const QString &AFileName, int32_t AMaskIndex)
     : FileName(AFileName), MaskIndex(AMaskIndex)
 {
     const QFileInfo Info(FileName);
-    if (Info.exists() && Info.isFile() && Info.suffix().toLower() == QLatin1String("ovpet"))
+    if (Info.exists() && !Info.isFile() && !Info.isDir())
+        OpenError = ENotRegularFile;
+    if (Info.exists() && Info.isFile() && Info.suffix().toLower() == QLatin1String("ovpet")) {
         FStream = std::make_unique<TFileStream>(FileName, fmOpenRead | fmShareDenyNone);
+        if (FStream->GetSize() == 0)
+            OpenError = EEmptyFile;
+    }
     // Only a writer draws (the filler); readers leave the program's generator alone.
     if (!Info.exists() || Info.size() == 0)
         Randomize();
@@ -237,6 +243,8 @@ TPluginEncrypt::~TPluginEncrypt() = default;
 
 bool TPluginEncrypt::ReadHeader()
 {
+    if (OpenError)
+        return false;
     return FStream ? ReadPackageHeader() : ReadDescription();
 }
 

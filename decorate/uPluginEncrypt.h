@@ -66,7 +66,9 @@ public:
     // reading, shared; failing to open it raises EFOpenError. Any other existing file
     // is an ini description. A missing file is left missing: ReadHeader then fails,
     // and WritePackage creates the package. A missing or empty file (a package to be
-    // written) seeds the random generator for the filler.
+    // written) seeds the random generator for the filler. A device or pipe under the
+    // name is never opened (OpenError ENotRegularFile), nor is an empty package read
+    // (OpenError EEmptyFile): ReadHeader fails.
     TPluginEncrypt(const QString &FileName, int32_t MaskIndex);
     ~TPluginEncrypt();
     TPluginEncrypt(const TPluginEncrypt &) = delete;
@@ -133,6 +135,8 @@ public:
     bool IsPackage() const { return FStream != nullptr; }
 
     QString FileName;
+    // Why the material cannot be read (FileReadErrorText), 0 when it can or is missing.
+    int OpenError = 0;
     int32_t FileCounter = 1;      // numbers the embedded pictures
     int64_t DataPosition = -1;    // first picture entry, set by ReadHeader
     int32_t MaskIndex = 0;        // which FileMask<n> a card or calendar description uses

@@ -7,6 +7,7 @@
 #include "effects/uEffLibState.h"
 #include "processing/effects/uEffFilterRows.h"
 #include "processing/effects/ui/uEffFilterUI.h"
+#include "platform/files/FileErrors.h"
 #include "platform/rtl/SysUtils.h"
 
 #include <QComboBox>
@@ -72,7 +73,7 @@ void SaveCurveFile(const QString &FileName, const TCurveFileData &Data)
 bool LoadCurveFile(const QString &FileName, TCurveFileData &Data)
 {
     TMemoryStream Stream;
-    Stream.LoadFromFile(FileName);
+    LoadSmallFile(Stream, FileName, 1024 * 1024);
     if (ReadStreamString(Stream) != CurveTag)
         return false;
     TCurveFileData Read;

@@ -7,6 +7,7 @@
 #include "processing/effects/uEffFilterLevels.h"
 #include "processing/effects/uEffFilterRows.h"
 #include "processing/effects/ui/uEffFilterUI.h"
+#include "platform/files/FileErrors.h"
 #include "platform/rtl/SysUtils.h"
 
 #include <QComboBox>
@@ -461,7 +462,7 @@ void TfmLevels::SaveToFile(const QString &FileName)
 void TfmLevels::LoadFromFile(const QString &FileName)
 {
     TMemoryStream Stream;
-    Stream.LoadFromFile(FileName);
+    LoadSmallFile(Stream, FileName, 1024 * 1024);
     if (ReadStreamString(Stream) != LevelsTag) {
         ShowEffectMessage(QStringLiteral("选择文件不是合法的Ovix曲线数据文件！"));
         return;

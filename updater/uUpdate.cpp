@@ -395,7 +395,7 @@ void TfmUpdate::SetReading(bool Reading)
         SetStatus(QStringLiteral("正在读取更新信息（%1）...").arg(FSettings.Host), true);
 }
 
-void TfmUpdate::ReadInBackground(std::function<void(bool Done)> Then)
+void TfmUpdate::ReadInBackground(std::function<void(bool Done)> Then, bool WholeList)
 {
     FFetched.clear();
     FStopped = false;
@@ -403,7 +403,7 @@ void TfmUpdate::ReadInBackground(std::function<void(bool Done)> Then)
     const QString ConfigUrl = ConfigPageUrl();
     auto Fetched = std::make_shared<QHash<QString, QByteArray>>();
     RunOnWorker(
-        [this, ConfigUrl, Fetched] {
+        [this, ConfigUrl, Fetched, WholeList] {
             auto Read = [this, Fetched](const QString &Url) {
                 const QByteArray Text = FHooks.GetText(Url);
                 Fetched->insert(Url, Text);
@@ -415,7 +415,8 @@ void TfmUpdate::ReadInBackground(std::function<void(bool Done)> Then)
             if (FStopped.load())
                 return false;
             // The list is read at the start for the address and site pages.
-            if (!Page || (Page->Mode != 1 && Page->Mode != 2) || Page->ListName.isEmpty() || Page->Newest.isEmpty())
+            if (!Page || (!WholeList && Page->Mode != 1 && Page->Mode != 2) || Page->ListName.isEmpty() ||
+                Page->Newest.isEmpty())
                 return true;
             const QString Url = ListUrl(Page->ListName, Page->Mode);
             if (!Read(Url).isEmpty() && !FStopped.load())
@@ -487,10 +488,7 @@ void TfmUpdate::FormCreate()
         FServerUnreached = !HostRefused() && FConfigPageEmpty;
         ShowStopBox(HostRefused()        ? RefusedHostText()
                     : !Missing.isEmpty() ? Missing
-                    : FServerUnreached && FTextTimedOut.load()
-                        ? QStringLiteral("读取更新信息失败：更新服务器 %1 没有响应（等待了 %2 秒），请检查网络连接后重试！")
-                              .arg(FSettings.Host)
-                              .arg((TextWaitMs + 999) / 1000)
+                    : FServerUnreached && FTextTimedOut.load() ? SilentServerText()
                     : FServerUnreached ? QStringLiteral("读取更新信息失败：无法从更新服务器 %1 读取更新信息，"
                                                           "请检查网络连接后重试！")
                                              .arg(FSettings.Host)
@@ -502,6 +500,13 @@ void TfmUpdate::FormCreate()
     SetUpWorkFolder();
     CurrentVersion = AnsiToWide(GetFileVersionText(WideToAnsiPath(FProgramFolder + QStringLiteral("Ovix"))));
     lblCurVer->setText(CurrentVersion);
+}
+
+QString TfmUpdate::SilentServerText() const
+{
+    return QStringLiteral("读取更新信息失败：更新服务器 %1 没有响应（等待了 %2 秒），请检查网络连接后重试！")
+        .arg(FSettings.Host)
+        .arg((TextWaitMs + 999) / 1000);
 }
 
 bool TfmUpdate::HostRefused() const
@@ -759,11 +764,26 @@ void TfmUpdate::btnUpdateClick()
     PB_Cur->setValue(0);
     btnUpdate->setEnabled(false);
     BtnStop->setEnabled(true);
+    FTextTimedOut = false;
+    ReadInBackground(
+        [this](bool Done) {
+            if (!Done)
+                return FinishModuleUpdate(false, false);
+            UpdateFromList();
+        },
+        true);
+}
 
+void TfmUpdate::UpdateFromList()
+{
     auto End = [this] { FinishModuleUpdate(false, false); };
     switch (ReadUpdateList()) {
     case 1:
-        ShowListRefused(ReadFailedRetry, QStringLiteral("请以后重试或直接“下载安装程序”安装！"));
+        // Nothing came in the wait: the server is said to be silent.
+        if (FTextTimedOut.load() && !HostRefused())
+            ShowStopBox(SilentServerText());
+        else
+            ShowListRefused(ReadFailedRetry, QStringLiteral("请以后重试或直接“下载安装程序”安装！"));
         return End();
     case 2:
         if (AskOkCancelBox(QStringLiteral("程序已经是最新版本，请确定是否重新下载更新？")) != 1)

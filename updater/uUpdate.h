@@ -99,6 +99,7 @@ public:
     int ReadUpdateConfig();
     int ReadUpdateList();
     bool ShowUpdateState();
+    // Reads the list on the worker (the window live, 停止 ends it), then UpdateFromList.
     void btnUpdateClick();
     void BtnDownAndSetupClick();
     void BtnDown3Click();
@@ -153,10 +154,15 @@ private:
     QString ListUrl(const QString &Name, int Mode) const;
     // A text of the server: what the last background read fetched for Url, else read now.
     QByteArray FetchText(const QString &Url);
-    // Reads the configuration page and, for the address and site pages, the
-    // list with its signature on the worker, the window live with 取消; Then
-    // runs with what came at hand for FetchText (false: cancelled).
-    void ReadInBackground(std::function<void(bool Done)> Then);
+    // Reads the configuration page and, for the address and site pages (any
+    // page with WholeList), the list with its signature on the worker, the
+    // window live with 取消; Then runs with what came at hand for FetchText
+    // (false: cancelled).
+    void ReadInBackground(std::function<void(bool Done)> Then, bool WholeList = false);
+    // 升级 once its list was read: checks it and downloads the modules.
+    void UpdateFromList();
+    // A server that did not answer within the wait, in words.
+    QString SilentServerText() const;
     void SetReading(bool Reading);
 
     QString FProgramFolder;

@@ -28,6 +28,9 @@
 #include "pictures/animgif/AnimGifImage.h"
 #include "pictures/gif/GifExtensions.h"
 #include "pictures/gif/GifPicture.h"
+#include "platform/classes/SmallFile.h"
+#include "platform/classes/Streams.h"
+#include "platform/files/FileErrors.h"
 #include "platform/files/TempFiles.h"
 #include "platform/rtl/Rounding.h"
 #include "processing/effects/uEffFilter.h"
@@ -414,16 +417,31 @@ void TfmAddGifDoodle::ShowSelectedSize()
     lblDoodleSize->setText(QStringLiteral("%1%").arg(cbDoodleSize->value()));
 }
 
+namespace {
+// A sticker is a small animation; more than this is not one.
+constexpr int64_t StickerFileLimit = 64 * 1024 * 1024;
+} // namespace
+
 bool TfmAddGifDoodle::AddSticker(const QString &File)
 {
     const qint64 Now = TickCount();
     if (Now - LastAddTime < 1000)
         return false;
+    // The sticker is read once: both pictures come from its bytes. A pipe or an
+    // empty file under its name is said; a missing one adds nothing.
+    QByteArray Bytes;
+    if (const int Error = ReadSmallFile(File, StickerFileLimit, Bytes)) {
+        if (Error != ENOENT)
+            ShowInfoBox(QStringLiteral("无法读取动效图片：%1").arg(FileReadErrorText(Error)));
+        return false;
+    }
     auto Gif = std::make_shared<TAnimGifImage>();
     auto Shown = std::make_unique<TGifPicture>();
     try {
-        Gif->LoadFromFile(File);
-        Shown->LoadFromFile(File);
+        TCustomMemoryStream GifBytes(Bytes.constData(), Bytes.size());
+        Gif->LoadFromStream(GifBytes);
+        TCustomMemoryStream ShownBytes(Bytes.constData(), Bytes.size());
+        Shown->LoadFromStream(ShownBytes);
         if (Gif->FrameCount() < 1 || Gif->ScreenWidth() < 1 || Shown->Empty())
             return false;
     } catch (...) {

@@ -22,6 +22,8 @@
 #include "online/uCopyToQQ.h"
 #include "decorate/uFrameCatalogue.h"
 #include "pictures/gif/GifPicture.h"
+#include "platform/classes/SmallFile.h"
+#include "platform/files/FileErrors.h"
 #include "processing/effects/uEffFilter.h"
 #include "processing/effects/ui/uEffFilterUI.h"
 
@@ -257,13 +259,12 @@ void TfmGifAbnormality::ShowStatus()
 
 void TfmGifAbnormality::LoadFlashStyleFile(const QString &FileName)
 {
-    QFile File(FileName);
-    if (!File.open(QIODevice::ReadOnly))
-        return;
     // Style files are plain text in the ANSI code page.
-    const QByteArray Data = File.readAll();
-    if (Data.size() > 4 * 1024 * 1024)
+    QByteArray Data;
+    if (const int Error = ReadSmallFile(FileName, 4 * 1024 * 1024, Data)) {
+        ShowInfoBox(QStringLiteral("无法读取样式文件：%1").arg(FileReadErrorText(Error)));
         return;
+    }
     ImageView->StopAnimation();
     QString Text = AnsiToWide(AnsiString(Data.constData(), size_t(Data.size())));
     Text.remove(QLatin1Char('\r'));

@@ -508,10 +508,19 @@ void TfmBatchCombine::SchemeEntryClick(const QString &Entry)
 
 void TfmBatchCombine::LoadScheme(const QString &FileName)
 {
-    lvActList->clear();
-    if (!QFileInfo::exists(FileName))
+    if (!QFileInfo::exists(FileName)) {
+        lvActList->clear();
         return;
-    for (const TBatchSchemeRow &R : LoadSchemeRows(FileName))
+    }
+    // A scheme that cannot be read is said, and the steps shown stay.
+    QString Error;
+    const QList<TBatchSchemeRow> Rows = LoadSchemeRows(FileName, &Error);
+    if (!Error.isEmpty()) {
+        ShowInfoBox(QStringLiteral("无法读取方案“%1”：%2").arg(QFileInfo(FileName).completeBaseName(), Error));
+        return;
+    }
+    lvActList->clear();
+    for (const TBatchSchemeRow &R : Rows)
         AddAction(R.Caption, R.TypeText, R.Ticked, R.Action);
     Modified = false;
 }

@@ -634,9 +634,10 @@ void TfmBatchOperate::StartAction(int Tag, const QString &SchemeEntry)
     const QString Sample = ToDo.first();
     QString Text;
     if (Tag == 51) {
-        if (!ConfirmScheme(SchemeEntry))
+        QList<TBatchSchemeRow> Rows;
+        if (!ConfirmScheme(SchemeEntry, Rows))
             return;
-        Text = LoadSchemeActions(TfmBatchCombine::SchemeFolder() + SchemeEntryToFileName(SchemeEntry));
+        Text = SchemeActions(Rows);
     } else if (GetActionText)
         Text = GetActionText(Tag, Sample);
     // Display texts go line by line: a "$#," inside a value stays.
@@ -646,7 +647,7 @@ void TfmBatchOperate::StartAction(int Tag, const QString &SchemeEntry)
     StartRun();
 }
 
-bool TfmBatchOperate::ConfirmScheme(const QString &SchemeEntry)
+bool TfmBatchOperate::ConfirmScheme(const QString &SchemeEntry, QList<TBatchSchemeRow> &Rows)
 {
     // A scheme from the menu runs on the user's pictures at once: its steps are
     // shown first.
@@ -657,8 +658,14 @@ bool TfmBatchOperate::ConfirmScheme(const QString &SchemeEntry)
         QMetaObject::invokeMethod(this, [this] { BuildSchemeMenu(); }, Qt::QueuedConnection);
         return false;
     }
+    QString Error;
+    Rows = LoadSchemeRows(TfmBatchCombine::SchemeFolder() + SchemeEntryToFileName(SchemeEntry), &Error);
+    if (!Error.isEmpty()) {
+        ShowMessage(QStringLiteral("无法读取方案“%1”：%2").arg(Name, Error));
+        return false;
+    }
     QStringList Steps;
-    for (const TBatchSchemeRow &Row : LoadSchemeRows(TfmBatchCombine::SchemeFolder() + SchemeEntryToFileName(SchemeEntry)))
+    for (const TBatchSchemeRow &Row : Rows)
         if (Row.Ticked)
             Steps << QStringLiteral("%1. %2").arg(Steps.size() + 1).arg(Row.Caption);
     if (Steps.isEmpty()) {

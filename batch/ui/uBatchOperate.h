@@ -7,6 +7,7 @@
 //
 // The runner works on a thread of its own; its progress, its overwrite
 // questions and its end come back to the window's thread as queued calls.
+#include "batch/uBatchAction.h"
 #include "batch/uBatchInfo.h"
 #include "batch/uBatchRunner.h"
 #include "platform/forms/TForm.h"
@@ -103,8 +104,8 @@ public:
     void rbPathClick();
     void btnSelPathClick();
     void StartAction(int Tag, const QString &SchemeEntry = QString());
-    // Shows the ticked steps of a menu scheme and asks before they run.
-    bool ConfirmScheme(const QString &SchemeEntry);
+    // Shows the ticked steps of a menu scheme, read once into Rows, and asks before they run.
+    bool ConfirmScheme(const QString &SchemeEntry, QList<TBatchSchemeRow> &Rows);
     void tBtnAdvanceClick();
     void tBtnRenameClick();
     void BtnStopClick();

@@ -14,6 +14,7 @@
 #include "core/ui/uZyMsgBox.h"
 #include "core/ui/uZySkin.h"
 #include "pictures/exif/ExifInfoText.h"
+#include "platform/classes/SmallFile.h"
 #include "platform/files/CommitSaveFile.h"
 #include "platform/files/RenameNoReplace.h"
 #include "platform/rtl/DateTime.h"
@@ -402,10 +403,11 @@ QString TfmBatchRename::TemplateFile()
 void TfmBatchRename::LoadTemplates()
 {
     cbTemplate->clear();
-    QFile F(TemplateFile());
-    if (!F.open(QIODevice::ReadOnly))
+    // One checked open: a pipe under the name is never waited on.
+    QByteArray Bytes;
+    if (ReadSmallFile(TemplateFile(), 1024 * 1024, Bytes) != 0)
         return;
-    const QList<QByteArray> Lines = F.readAll().split('\n');
+    const QList<QByteArray> Lines = Bytes.split('\n');
     QStringList List;
     for (QByteArray Line : Lines) {
         if (Line.endsWith('\r'))

@@ -1,5 +1,7 @@
 #include "core/ui/uZySkin.h"
+#include "platform/classes/SmallFile.h"
 #include "platform/classes/Streams.h"
+#include "platform/files/FileErrors.h"
 
 #include <QApplication>
 #include <QDir>
@@ -80,36 +82,22 @@ bool TSkinData::ElementCentrePixel(const QString &Element, QRgb &Pixel) const
 
 namespace {
 
-// The whole of a small regular file, read through one open that never waits on
-// a pipe or device; false for those, a missing file or one over Limit bytes.
-bool ReadSmallFile(const QString &FileName, int64_t Limit, QByteArray &Bytes)
-{
-    const TFileSource Source(FileName);
-    int64_t Size = 0, Modified = 0;
-    if (!Source.Stat(Size, Modified) || Size > Limit)
-        return false;
-    Bytes.resize(Size);
-    int64_t Got = 0;
-    while (Got < Size) {
-        const int64_t Step = Source.ReadAt(Got, Bytes.data() + Got, Size - Got);
-        if (Step <= 0)
-            break;
-        Got += Step;
-    }
-    Bytes.resize(Got);
-    return true;
-}
+// Skins are small; anything bigger is not one of ours.
+constexpr int64_t SkinFileLimit = 1024 * 1024;
+constexpr int64_t PanelFileLimit = 16 * 1024 * 1024;
 
 } // namespace
 
 bool TSkinData::LoadFromFile(const QString &SkinFile)
 {
     QByteArray Bytes;
-    // Skins are small; anything bigger is not one of ours.
-    if (!ReadSmallFile(SkinFile, 1024 * 1024, Bytes))
+    if (const int Error = ReadSmallFile(SkinFile, SkinFileLimit, Bytes)) {
+        LoadError = QStringLiteral("无法读取皮肤：") + FileReadErrorText(Error);
         return false;
+    }
     const QString Text = QString::fromUtf8(Bytes);
     const QStringList Lines = Text.split(QLatin1Char('\n'));
+    LoadError = QStringLiteral("无法读取皮肤：不是皮肤文件");
     if (Lines.isEmpty() || Lines.first().trimmed() != QLatin1String("[OvixSkin]"))
         return false;
     const QDir Folder = QFileInfo(SkinFile).absoluteDir();
@@ -155,7 +143,7 @@ bool TSkinData::LoadFromFile(const QString &SkinFile)
         PanelName != QLatin1String("..")) {
         QByteArray PanelBytes;
         QImage Panel;
-        if (ReadSmallFile(Folder.filePath(PanelName), 16 * 1024 * 1024, PanelBytes))
+        if (ReadSmallFile(Folder.filePath(PanelName), PanelFileLimit, PanelBytes) == 0)
             Panel.loadFromData(PanelBytes);
         if (!Panel.isNull())
             NewControls.push_back({QStringLiteral("panel"), Panel, Panel.rect()});
@@ -169,6 +157,7 @@ bool TSkinData::LoadFromFile(const QString &SkinFile)
     HasPalette = !Colours.empty();
     Palette = SkinPalette(Colours);
     FileName = SkinFile;
+    LoadError.clear();
     return true;
 }
 

@@ -48,8 +48,10 @@ struct TSkinData {
     bool ElementCentrePixel(const QString &Element, QRgb &Pixel) const;
     // Reads a skin file (format in README: "[OvixSkin]" header keys, then the
     // style sheet after "[Style]"). A file that cannot be read or holds no skin
-    // leaves the skin as it was and gives false.
+    // leaves the skin as it was and gives false, with the reason in LoadError.
     bool LoadFromFile(const QString &SkinFile);
+    // Why the last LoadFromFile gave false, in words (empty after a load).
+    QString LoadError;
 };
 
 // The program-wide skin (none at start; the pointer is not owned).

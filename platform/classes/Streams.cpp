@@ -1,4 +1,5 @@
 #include "platform/classes/Streams.h"
+#include "platform/classes/SmallFile.h"
 #include "platform/files/CommitSaveFile.h"
 
 #include <QFile>
@@ -254,6 +255,36 @@ bool TFileSource::StatInfo(struct stat &Info) const
 int TFileSource::Duplicate() const
 {
     return FHandle < 0 ? -1 : ::fcntl(FHandle, F_DUPFD_CLOEXEC, 0);
+}
+
+int ReadSmallFile(const QString &FileName, int64_t Limit, QByteArray &Bytes, bool DenyWrite)
+{
+    Bytes.clear();
+    const int Handle = OpenFileByMode(FileName, fmOpenRead | (DenyWrite ? fmShareDenyWrite : fmShareDenyNone));
+    if (Handle < 0)
+        return errno ? errno : ENOENT;
+    const struct TCloser {
+        int Handle;
+        ~TCloser() { ::close(Handle); }
+    } Closer{Handle};
+    struct stat St;
+    if (::fstat(Handle, &St) != 0)
+        return errno ? errno : EIO;
+    const int64_t Size = int64_t(St.st_size);
+    if (Size == 0)
+        return ENODATA;
+    if (Size > Limit || Size > int64_t(std::numeric_limits<qsizetype>::max()))
+        return EFBIG;
+    Bytes.resize(qsizetype(Size));
+    int64_t Got = 0;
+    while (Got < Size) {
+        const int64_t Step = ReadAtHandle(Handle, Got, Bytes.data() + Got, Size - Got);
+        if (Step <= 0)
+            break;
+        Got += Step;
+    }
+    Bytes.resize(qsizetype(Got));
+    return Got == Size ? 0 : EIO;
 }
 
 TFileSourceScope::TFileSourceScope(const QString &FileName)

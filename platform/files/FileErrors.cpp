@@ -1,4 +1,6 @@
 #include "platform/files/FileErrors.h"
+#include "platform/classes/SmallFile.h"
+#include "platform/classes/Streams.h"
 
 #include <QFile>
 #include <QHash>
@@ -166,6 +168,21 @@ bool ModeNotKept(const QByteArray &Path, int Errno)
         return false;
     struct stat St;
     return ::lstat(Path.constData(), &St) == 0 && (St.st_uid == ::geteuid() || ::geteuid() == 0);
+}
+
+QString FileReadErrorText(int Errno)
+{
+    return Errno == ENOENT ? QStringLiteral("文件不存在") : FileErrorText(Errno);
+}
+
+void LoadSmallFile(TMemoryStream &Stream, const QString &FileName, int64_t Limit)
+{
+    QByteArray Bytes;
+    if (const int Error = ReadSmallFile(FileName, Limit, Bytes))
+        throw EFOpenError(QStringLiteral("无法读取“%1”：%2").arg(FileName, FileReadErrorText(Error)));
+    TCustomMemoryStream View(Bytes.constData(), Bytes.size());
+    Stream.LoadFromStream(View);
+    Stream.SetPosition(0);
 }
 
 QString FileErrorText(int Errno)

@@ -26,6 +26,13 @@ constexpr int EFolderRename = ENOTUNIQ;
 
 // The reason of a failed file operation, from errno. The same words in every window.
 QString FileErrorText(int Errno);
+// The reason a file could not be read, from errno (a missing file is named as one).
+QString FileReadErrorText(int Errno);
+
+class TMemoryStream;
+// The whole of a file of at most Limit bytes (ReadSmallFile) into Stream at
+// position 0; raises EFOpenError with the reason in words, an empty file included.
+void LoadSmallFile(TMemoryStream &Stream, const QString &FileName, int64_t Limit);
 
 // What Errno, met when making or writing the entry Path, says of the volume:
 // EILSEQ for a name with a character it cannot hold (: ? * " < > | \ or a

@@ -1,6 +1,7 @@
 #include "platform/rtl/StringList.h"
 
 #include "platform/rtl/CodeUnits.h"
+#include "platform/classes/SmallFile.h"
 #include "platform/files/CommitSaveFile.h"
 
 #include <QFile>
@@ -83,14 +84,18 @@ S ExtractQuoted(const S &Text, int &Pos, C Quote)
     return Out;
 }
 
+// Lists are text: more than this is not one.
+constexpr int64_t ListFileLimit = 64 * 1024 * 1024;
+
+// Through one checked open, never waiting on a pipe; an empty file is an empty list.
 QByteArray ReadFile(const QString &FileName)
 {
-    QFile F(FileName);
-    if (!F.open(QIODevice::ReadOnly))
-        throw EFOpenError(QStringLiteral("Cannot open file %1").arg(FileName));
-    const QByteArray Bytes = F.readAll();
-    if (F.error() != QFileDevice::NoError)
+    QByteArray Bytes;
+    const int Error = ReadSmallFile(FileName, ListFileLimit, Bytes);
+    if (Error == EIO)
         throw EReadError(QStringLiteral("Stream read error"));
+    if (Error != 0 && Error != ENODATA)
+        throw EFOpenError(QStringLiteral("Cannot open file %1").arg(FileName));
     return Bytes;
 }
 

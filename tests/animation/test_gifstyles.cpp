@@ -16,6 +16,7 @@
 #include "pictures/gif/GifExtensions.h"
 #include "pictures/gif/GifPicture.h"
 #include "platform/files/TempFiles.h"
+#include "tests/common/OpenCounter.h"
 #include "platform/rtl/Random.h"
 #include "processing/effects/uEffectByNumber.h"
 
@@ -34,6 +35,8 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace animation_test_gifstyles {
 
@@ -246,6 +249,12 @@ TEST_F(GifTools, StyleWindowRunsSavesAndChangesSpeed)
         ASSERT_TRUE(F.open(QIODevice::WriteOnly));
         F.write(Text);
     };
+    // An empty style file is said to be empty.
+    WriteStyle("");
+    Messages.clear();
+    Form.TestClick();
+    EXPECT_EQ(Messages, QStringList{"无法读取样式文件：文件是空的（0 字节）"});
+    EXPECT_EQ(Form.Animation(), nullptr);
     WriteStyle("FrameNum=1\r\n[Frame1]\r\nInterval=10\r\n[/Frame1]\r\n");
     Form.TestClick();
     EXPECT_EQ(Form.Animation(), nullptr);
@@ -375,7 +384,13 @@ TEST_F(GifTools, StickersAreAddedReplacedAndDeleted)
     Form.MakeBasePicture(520);
     const QString A = MakeGif(Root + "a.gif", 2, 20, 20), B = MakeGif(Root + "b.gif", 3, 30, 10);
 
-    EXPECT_TRUE(Form.AddSticker(A));
+    {
+        // The sticker's file is opened once for both of its pictures.
+        TOpenCounter Opens(A);
+        ASSERT_TRUE(Opens.Valid());
+        EXPECT_TRUE(Form.AddSticker(A));
+        EXPECT_EQ(Opens.Take(), 1);
+    }
     Now += 999;
     EXPECT_FALSE(Form.AddSticker(B));  // within a second of the last
     EXPECT_EQ(Form.Stickers.size(), 1u);
@@ -398,6 +413,18 @@ TEST_F(GifTools, StickersAreAddedReplacedAndDeleted)
     Now += 2000;
     EXPECT_FALSE(Form.AddSticker(Root + "missing.gif"));
     EXPECT_EQ(Form.Stickers.size(), 2u);
+    // A pipe or an empty file under a sticker's name is said at once, never waited on.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(Root + "pipe.gif").constData(), 0644), 0);
+    QFile(Root + "empty.gif").open(QIODevice::WriteOnly);
+    Messages.clear();
+    for (const char *Name : {"pipe.gif", "empty.gif"}) {
+        Now += 2000;
+        EXPECT_FALSE(Form.AddSticker(Root + Name)) << Name;
+    }
+    EXPECT_EQ(Messages, (QStringList{"无法读取动效图片：不是普通文件（设备、管道或套接字）",
+                                     "无法读取动效图片：文件是空的（0 字节）"}));
+    EXPECT_EQ(Form.Stickers.size(), 2u);
+    Messages.clear();
 
     Form.DeleteSticker();
     ASSERT_EQ(Form.Stickers.size(), 1u);

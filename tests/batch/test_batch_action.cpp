@@ -3,12 +3,20 @@
 #include "batch/uBatchAction.h"
 #include "batch/uBatchFrameStep.h"
 
+#include "core/mhQuickIni.h"
+#include "core/ui/uZySkin.h"
 #include "platform/rtl/AnsiString.h"
+#include "platform/rtl/StringList.h"
+#include "tests/common/OpenCounter.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <sys/stat.h>
 
 namespace {
 
@@ -232,6 +240,92 @@ TEST(BatchScheme, TickedRowsAndFileFormat)
     // An empty scheme is not written.
     EXPECT_FALSE(SaveSchemeRows(Dir.filePath(QStringLiteral("empty.ovcbatu")), {}));
     EXPECT_FALSE(QFile::exists(Dir.filePath(QStringLiteral("empty.ovcbatu"))));
+}
+
+// Schemes, skins, word lists and settings are read through one checked open:
+// a pipe or an empty file under the name is refused at once in the words used
+// for pictures, never waited on, and a good file is opened once.
+TEST(BatchScheme, SchemeAndMaterialFilesAreReadThroughOneCheckedOpen)
+{
+    struct TRead {
+        bool Ok = false;
+        QString Words;
+    };
+    const struct {
+        const char *Kind;
+        const char *Name;
+        QByteArray Good;
+        bool EmptyRefused; // a list or settings file may be empty
+        std::function<TRead(const QString &)> Read;
+    } Kinds[] = {
+        {"batch scheme", "s.ovcbatu", Gbk(QStringLiteral("1/底片效果/38/t=38\r\n")), true,
+         [](const QString &F) {
+             TRead R;
+             R.Ok = !LoadSchemeRows(F, &R.Words).isEmpty();
+             return R;
+         }},
+        {"skin", "blue.skn", "[OvixSkin]\nWindow=#102030\n[Style]\nQWidget { }\n", true,
+         [](const QString &F) {
+             TSkinData Skin;
+             TRead R;
+             R.Ok = Skin.LoadFromFile(F);
+             R.Words = Skin.LoadError;
+             return R;
+         }},
+        {"word list", "brStamp.ovct", "a.png\r\nb.png\r\n", false,
+         [](const QString &F) {
+             TRead R;
+             try {
+                 TStringList Lines;
+                 Lines.LoadFromFile(F);
+                 R.Ok = true;
+             } catch (const Exception &E) {
+                 R.Words = E.Message();
+             }
+             return R;
+         }},
+        {"settings", "frame.ini", "[Title]\r\nName=x\r\n", false,
+         [](const QString &F) {
+             TRead R;
+             try {
+                 TmhQuickIni Ini(F);
+                 R.Ok = Ini.ReadString("Title", "Name", "") == "x" || !QFileInfo(F).size();
+             } catch (const Exception &E) {
+                 R.Words = E.Message();
+             }
+             return R;
+         }},
+    };
+    const QString NotAFile = QStringLiteral("不是普通文件（设备、管道或套接字）");
+    const QString Empty = QStringLiteral("文件是空的（0 字节）");
+    for (const auto &K : Kinds) {
+        SCOPED_TRACE(K.Kind);
+        QTemporaryDir Dir;
+        const QString File = Dir.filePath(QString::fromUtf8(K.Name));
+
+        ASSERT_EQ(::mkfifo(QFile::encodeName(File).constData(), 0644), 0);
+        const TRead Pipe = K.Read(File);
+        EXPECT_FALSE(Pipe.Ok);
+        // Lists and settings keep their own exception text; the others name the pipe.
+        if (K.EmptyRefused) {
+            EXPECT_TRUE(Pipe.Words.contains(NotAFile)) << Pipe.Words.toStdString();
+        }
+        ASSERT_TRUE(QFile::remove(File));
+
+        WriteBytes(File, QByteArray());
+        const TRead None = K.Read(File);
+        EXPECT_EQ(None.Ok, !K.EmptyRefused);
+        if (K.EmptyRefused) {
+            EXPECT_TRUE(None.Words.contains(Empty)) << None.Words.toStdString();
+        }
+
+        WriteBytes(File, K.Good);
+        TOpenCounter Opens(File);
+        ASSERT_TRUE(Opens.Valid());
+        const TRead Good = K.Read(File);
+        EXPECT_TRUE(Good.Ok) << Good.Words.toStdString();
+        EXPECT_EQ(Opens.Take(), 1);
+    }
 }
 
 // A row with a text GBK cannot hold (a typed watermark text, a frame named so) comes

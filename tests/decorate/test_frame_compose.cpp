@@ -2,11 +2,13 @@
 #include "decorate/uFrameCompose.h"
 #include "core/uZyImage.h"
 #include "frame_fixtures.h"
+#include "tests/common/OpenCounter.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <sys/stat.h>
 #include <vector>
 
 namespace decorate_test_frame_compose {
@@ -170,7 +172,11 @@ TEST_F(FrameCompose, PackageMaskDecidesWhatShows)
     ASSERT_TRUE(QFile::remove(Root + "src/frame_m.png"));
 
     TBitmap B;
+    // The package is opened once for the frame and its mask.
+    TOpenCounter Opens(Package);
+    ASSERT_TRUE(Opens.Valid());
     Framed(B, Package);
+    EXPECT_EQ(Opens.Take(), 1);
     EXPECT_TRUE(NearColour(PixelAt(B, 0, 0), White));
     EXPECT_TRUE(NearColour(PixelAt(B, 1, 1), Red));
     EXPECT_TRUE(NearColour(PixelAt(B, 2, 2), Key)) << "with a mask the key colour is drawn";
@@ -292,6 +298,10 @@ TEST_F(FrameCompose, UnusableMaterialIsReportedAndTheTargetKept)
     const QString Broken = Root + "src/broken.ini";
     WriteText(Root + "src/broken.png", "not a picture");
     WriteText(Broken, "[Title]\r\nKey=0\r\n[Main]\r\nFile=broken.png\r\n");
+    // A pipe under a material's name is never waited on; an empty package is named as such.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(Root + "src/pipe.ovpet").constData(), 0644), 0);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(Root + "src/pipe.ini").constData(), 0644), 0);
+    WriteText(Root + "src/empty.ovpet", "");
     struct Case {
         QString Material;
         QString Message;
@@ -300,6 +310,9 @@ TEST_F(FrameCompose, UnusableMaterialIsReportedAndTheTargetKept)
         {Root + "nothing.ovpet", QStringLiteral("该相框插件不存在，请选择其它相框！")},
         {"07x/nothing.ini", QStringLiteral("该相框插件不存在，请选择其它相框！")},
         {Broken, QStringLiteral("不能加载该相框，可能是相框图片已破坏！")},
+        {Root + "src/pipe.ovpet", QStringLiteral("无法读取相框插件：不是普通文件（设备、管道或套接字），请选择其它相框！")},
+        {Root + "src/pipe.ini", QStringLiteral("无法读取相框插件：不是普通文件（设备、管道或套接字），请选择其它相框！")},
+        {Root + "src/empty.ovpet", QStringLiteral("无法读取相框插件：文件是空的（0 字节），请选择其它相框！")},
     };
     for (const Case &C : Cases) {
         SCOPED_TRACE(C.Material.toStdString());

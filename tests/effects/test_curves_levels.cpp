@@ -2,6 +2,7 @@
 // through the static library.
 #include "EffTestBitmaps.h"
 #include "tests/dialogs/ModalDriver.h"
+#include "tests/common/OpenCounter.h"
 
 #include "core/ui/MyZyImage.h"
 #include "effects/uBSpline.h"
@@ -16,6 +17,8 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace effects_test_curves_levels {
 
@@ -226,6 +229,26 @@ TEST_F(CurvesLevels, CurveFilesKeepChannelAndPoints)
     Huge.close();
     EXPECT_THROW(Other.LoadFromFile(File("huge.OvixCV")), EReadError);
     EXPECT_EQ(Other.Points(), Form.Points());
+    // A pipe or an empty file under the name is refused at once in words; the curve stays.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(File("pipe.OvixCV")).constData(), 0644), 0);
+    QFile(File("empty.OvixCV")).open(QIODevice::WriteOnly);
+    const struct {
+        const char *Name, *Words;
+    } Refused[] = {{"pipe.OvixCV", "不是普通文件（设备、管道或套接字）"}, {"empty.OvixCV", "文件是空的（0 字节）"}};
+    for (const auto &R : Refused) {
+        try {
+            Other.LoadFromFile(File(R.Name));
+            ADD_FAILURE() << R.Name;
+        } catch (const EFOpenError &E) {
+            EXPECT_TRUE(E.Message().contains(QString::fromUtf8(R.Words))) << E.Message().toStdString();
+        }
+        EXPECT_EQ(Other.Points(), Form.Points());
+    }
+    // A good one is opened once.
+    TOpenCounter Opens(File("red.OvixCV"));
+    ASSERT_TRUE(Opens.Valid());
+    Other.LoadFromFile(File("red.OvixCV"));
+    EXPECT_EQ(Opens.Take(), 1);
 }
 
 TEST_F(CurvesLevels, LevelsArithmetic)

@@ -1,4 +1,5 @@
 #include "platform/classes/Streams.h"
+#include "platform/classes/SmallFile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -378,7 +379,20 @@ TEST_F(FileStreamTest, OpenFailuresNameTheFileAndTheReason)
         EXPECT_EQ(OpenFileByMode(Name, fmOpenRead | fmShareDenyWrite), -1) << Name.toStdString();
         EXPECT_EQ(errno, ENotRegularFile) << Name.toStdString();
         EXPECT_THROW(TFileStream(Name, fmOpenRead | fmShareDenyNone), EFOpenError);
+        QByteArray Bytes("left");
+        EXPECT_EQ(ReadSmallFile(Name, 1024, Bytes), ENotRegularFile) << Name.toStdString();
+        EXPECT_TRUE(Bytes.isEmpty());
     }
+    // A small file whole; an empty one, one above the bound and a missing one say why.
+    WriteFile(Path("small.txt"), "twelve bytes");
+    QByteArray Small;
+    EXPECT_EQ(ReadSmallFile(Path("small.txt"), 12, Small), 0);
+    EXPECT_EQ(Small, QByteArray("twelve bytes"));
+    EXPECT_EQ(ReadSmallFile(Path("small.txt"), 11, Small), EFBIG);
+    EXPECT_TRUE(Small.isEmpty());
+    WriteFile(Path("none.txt"), "");
+    EXPECT_EQ(ReadSmallFile(Path("none.txt"), 12, Small), ENODATA);
+    EXPECT_EQ(ReadSmallFile(Path("missing.txt"), 12, Small), ENOENT);
 
     // Access 3 and sharing above deny-none are no modes.
     WriteFile(Path("x.dat"), "x");

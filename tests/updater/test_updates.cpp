@@ -23,6 +23,7 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QTreeWidget>
+#include <atomic>
 
 namespace updater_test_updates {
 
@@ -292,7 +293,8 @@ TEST_F(InteractiveUpdate, ModulesDownloadCopyAndRun)
     EXPECT_EQ(Window->Notebook1->currentIndex(), 0);
     Window->show();
     Window->btnUpdateClick();
-    ASSERT_TRUE(WaitFor([this] { return WorkDone > 0; }));
+    // The list's read, then the downloads.
+    ASSERT_TRUE(WaitFor([this] { return WorkDone > 1; }));
     EXPECT_TRUE(Boxes.isEmpty()) << Boxes.join('\n').toStdString();
     EXPECT_EQ(Window->lvFrameList->topLevelItemCount(), 4);
     EXPECT_EQ(ReadFile(Folder() + "a.dat"), A);
@@ -332,7 +334,7 @@ TEST_F(InteractiveUpdate, ModuleChangedAfterItsCheckIsNotInstalled)
     Window.OnWorkDone = [this] { ++WorkDone; };
     Window.FormCreate();
     Window.btnUpdateClick();
-    ASSERT_TRUE(WaitFor([this] { return WorkDone > 0; }));
+    ASSERT_TRUE(WaitFor([this] { return WorkDone > 1; }));
     EXPECT_EQ(Boxes, QStringList{"安装错误无法拷贝更新程序，请确保退出 Ovix 后重新更新！"});
     EXPECT_FALSE(QFile::exists(Folder() + "a.dat"));
     EXPECT_FALSE(QFile::exists(Folder() + "a.dat.ovixnew"));
@@ -363,6 +365,7 @@ TEST_F(InteractiveUpdate, MainProgramIsAskedToCloseFirst)
     // Cancel leaves everything as it was, and nothing says it waits.
     Answer = 2;
     Window.btnUpdateClick();
+    ASSERT_TRUE(WaitFor([&] { return !Boxes.isEmpty() && !Window.Busy(); }));
     EXPECT_EQ(Boxes, QStringList{"Ovix运行时无法更新，是否关闭Ovix并继续更新？"});
     EXPECT_TRUE(Posted.isEmpty());
     EXPECT_TRUE(Window.btnUpdate->isEnabled());
@@ -398,11 +401,61 @@ TEST_F(InteractiveUpdate, UnsafeListsAreRefused)
         auto Window = Make();
         Window->FormCreate();
         Window->btnUpdateClick();
+        ASSERT_TRUE(WaitFor([&] { return !Window->Busy(); })) << Case.What;
         EXPECT_EQ(Boxes, QStringList{"读取更新信息失败，请以后重试或直接“下载安装程序”安装！"}) << Case.What;
         EXPECT_FALSE(Window->Busy()) << Case.What;
         EXPECT_FALSE(QFile::exists(Folder() + "a.dat")) << Case.What;
         EXPECT_FALSE(QFile::exists(FDir.path() + "/a.dat")) << Case.What;
     }
+}
+
+// A list the server never sends: 升级 reads it on the worker, the window live;
+// after the wait the server is said to be silent, and 停止 ends the read at once.
+TEST_F(InteractiveUpdate, ListServerThatNeverAnswersIsSaidAndStopped)
+{
+    ServeConfig("3.6.0.0\r\nlist.txt\r\n0\r\n");
+    std::atomic<int> Waiting{0};
+    Server.Route("/Ovix/update/list.txt", [&Waiting](const TLocalHttpRequest &, const TLocalHttpSend &,
+                                                     const TLocalHttpWaitClose &WaitClose) {
+        ++Waiting;
+        WaitClose();
+        --Waiting;
+    });
+    struct TRestore {
+        int Saved = UpdateTextWaitMs;
+        ~TRestore() { UpdateTextWaitMs = Saved; }
+    } Restore;
+
+    UpdateTextWaitMs = 1000;
+    auto Window = Make();
+    Window->FormCreate();
+    Window->show();
+    Window->btnUpdateClick();
+    // The click is over with the read under way: the window's events still run.
+    ASSERT_TRUE(WaitFor([&] { return Waiting.load() > 0; }));
+    EXPECT_TRUE(Window->Busy());
+    EXPECT_TRUE(Window->BtnStop->isEnabled());
+    EXPECT_FALSE(Window->btnUpdate->isEnabled());
+    EXPECT_TRUE(Boxes.isEmpty());
+    ASSERT_TRUE(WaitFor([&] { return !Window->Busy(); }));
+    EXPECT_EQ(Boxes, QStringList{QStringLiteral("读取更新信息失败：更新服务器 %1 没有响应（等待了 1 秒），"
+                                                "请检查网络连接后重试！")
+                                     .arg(Server.Url(""))});
+    EXPECT_TRUE(Window->btnUpdate->isEnabled());
+    ASSERT_TRUE(WaitFor([&] { return Waiting.load() == 0; }));
+
+    // With a wait far beyond the test's, 停止 is what ends it.
+    UpdateTextWaitMs = 600000;
+    Boxes.clear();
+    auto Stopped = Make();
+    Stopped->FormCreate();
+    Stopped->btnUpdateClick();
+    ASSERT_TRUE(WaitFor([&] { return Waiting.load() > 0; }));
+    Stopped->BtnStop->click();
+    ASSERT_TRUE(WaitFor([&] { return !Stopped->Busy(); }));
+    EXPECT_TRUE(Boxes.isEmpty()) << Boxes.join('\n').toStdString();
+    EXPECT_TRUE(Stopped->btnUpdate->isEnabled());
+    EXPECT_FALSE(Stopped->BtnStop->isEnabled());
 }
 
 TEST_F(InteractiveUpdate, WindowsAndSystemFolderModulesAreNamed)
@@ -414,6 +467,7 @@ TEST_F(InteractiveUpdate, WindowsAndSystemFolderModulesAreNamed)
     auto Window = Make();
     Window->FormCreate();
     Window->btnUpdateClick();
+    ASSERT_TRUE(WaitFor([&] { return !Window->Busy(); }));
     ASSERT_EQ(Boxes.size(), 1);
     EXPECT_TRUE(Boxes[0].contains("sys/x.dll（系统文件夹）\r\nwin.ini（Windows 文件夹）")) << Boxes[0].toStdString();
     EXPECT_TRUE(Boxes[0].endsWith("请以后重试或直接“下载安装程序”安装！"));
