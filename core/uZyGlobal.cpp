@@ -92,13 +92,24 @@ AnsiString FileVersionTextW(const QString &FileName)
     const qint64 Size = File.size();
     if (Size <= 0 || Size > MaxModuleSize)
         return AnsiString();
-    // Mapped, not copied: a program with debug information is hundreds of megabytes.
-    if (uchar *Mapped = File.map(0, Size)) {
-        const AnsiString Version = FindVersionMark(QByteArray::fromRawData(reinterpret_cast<const char *>(Mapped), Size));
-        File.unmap(Mapped);
-        return Version;
+    // Read a piece at a time, neither copied nor mapped whole: a program with debug
+    // information is hundreds of megabytes, and the running program reads its own file
+    // at start. Each piece keeps the previous one's tail, longer than any mark.
+    constexpr qsizetype Piece = qsizetype(1) << 20, Tail = 64;
+    QByteArray Window;
+    Window.reserve(Piece + Tail);
+    for (;;) {
+        const qsizetype Kept = Window.size();
+        Window.resize(Kept + Piece);
+        const qint64 Got = File.read(Window.data() + Kept, Piece);
+        if (Got <= 0)
+            return AnsiString();
+        Window.resize(Kept + qsizetype(Got));
+        const AnsiString Version = FindVersionMark(Window);
+        if (!Version.empty())
+            return Version;
+        Window.remove(0, std::max<qsizetype>(0, Window.size() - Tail));
     }
-    return FindVersionMark(File.readAll());
 }
 
 } // namespace

@@ -562,7 +562,8 @@ void PxSeparableResample(const TPxSeparableJob &Job)
         TStrip t{y, y + 1, firstRow[size_t(y)], lastRow[size_t(y)]};
         while (t.D1 < dh) {
             const int s0 = std::min(t.S0, firstRow[size_t(t.D1)]), s1 = std::max(t.S1, lastRow[size_t(t.D1)]);
-            if (size_t(s1 - s0 + 1) * size_t(workStride) > WorkBudget)
+            // The slack counts too: past the budget it would take one more huge page.
+            if (size_t(s1 - s0 + 1) * size_t(workStride) + Slack > WorkBudget)
                 break;
             t.S0 = s0, t.S1 = s1, ++t.D1;
         }

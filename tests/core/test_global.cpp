@@ -58,6 +58,9 @@ TEST(Global, FileVersionText)
     EXPECT_EQ(GetFileVersionText(Make("mod.so", "ELF.." + Tag + '\0' + ".." + Tag + "3.5.0.12" + '\0' + "tail")),
               "3.5.0.12");
     EXPECT_EQ(GetFileVersionText(WideToAnsiPath(Dir.filePath(QStringLiteral("missing.so")))), "");
+    // Large files are read in pieces: a mark across a piece's end, and one far into the file.
+    for (const qsizetype Before : {qsizetype(1 << 20) - 20, qsizetype(3 << 20) + 5})
+        EXPECT_EQ(GetFileVersionText(Make("big.so", QByteArray(Before, 'x') + Tag + "3.5.7.8" + '\0')), "3.5.7.8");
     // This test program carries its own mark.
     EXPECT_EQ(GetAppVersionText(), "1.2.30.400");
 }

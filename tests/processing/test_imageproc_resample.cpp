@@ -191,6 +191,8 @@ TEST(SeparableEngine, FastPathsMatchReference)
         // A work plane over the budget: the passes go strip by strip.
         {TPxSepPixels::Bgr24, 400, 1500, 1500, 17, rfLanczos3, TPxZeroSum::Div256},
         {TPxSepPixels::Bgra32, 300, 1300, 1200, 1310, rfTriangle, TPxZeroSum::Div256},
+        // Rows that fill the budget exactly, slack aside.
+        {TPxSepPixels::Bgra32, 300, 1024, 1024, 700, rfTriangle, TPxZeroSum::Div256},
     };
     for (TPxSimd simd : {TPxSimd::Scalar, TPxSimd::Sse2, TPxSimd::Avx2}) {
         PxSeparableForceSimd(simd);
