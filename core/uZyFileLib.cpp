@@ -2,6 +2,7 @@
 
 #include "core/uZyWideLib.h"
 #include "platform/files/ShellItems.h"
+#include "platform/files/TempFiles.h"
 #include "platform/rtl/SysUtils.h"
 
 #include <QDateTime>
@@ -130,3 +131,5 @@ QString PathInsideFolder(const QString &Folder, const QString &Path)
     const QString Prefix = Root.endsWith(QLatin1Char('/')) ? Root : Root + QLatin1Char('/');
     return Target.startsWith(Prefix) && Target.size() > Prefix.size() ? Target : QString();
 }
+
+bool NoteMadeFile(const QString &FileName) { return NoteTempFile(FileName); }

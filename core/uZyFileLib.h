@@ -26,3 +26,7 @@ QString FormatSizeText(int64_t Size);
 // empty otherwise. Every file whose name or folder comes from outside input
 // is checked here before it is written.
 QString PathInsideFolder(const QString &Folder, const QString &Path);
+// Notes FileName, about to be written, as a file the program makes for its own
+// later use, so that a job naming it may remove it (RemoveNotedFile), while a
+// job naming any other file never removes that. False when the journal did not take it.
+bool NoteMadeFile(const QString &FileName);

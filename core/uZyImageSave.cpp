@@ -1502,7 +1502,7 @@ bool SavePictureOver(const TBitmap &Graphic, const QString &FileName, const TFil
 
 bool SaveMadePicture(const TBitmap &Picture, const QString &FileName, int Option)
 {
-    if (!NoteTempFile(FileName)) {
+    if (!NoteMadeFile(FileName)) {
         SaveFailure = FileErrorText(ETempJournal);
         return false;
     }

@@ -101,8 +101,9 @@ TfmCreateSlideAvi::~TfmCreateSlideAvi()
 {
     // An unfinished video never takes the place of the file.
     Writer.DiscardFile();
+    // The job names the settings; only the copy the album made and noted goes.
     if (!EffectFile.isEmpty())
-        QFile::remove(EffectFile);
+        RemoveNotedFile(EffectFile);
     QFile::remove(JobFile);
 }
 

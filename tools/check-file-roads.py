@@ -154,8 +154,6 @@ ALLOWED = [
      'a material of the program'),
     ('decorate/ui/uMaterialThumbView.cpp', LOAD_RULE, 'IO.LoadFromFile(Load.Source.File)',
      'a material of the program'),
-    ('dialogs/uCreateSlideAvi.cpp', FILE_RULE, 'QFile::remove(EffectFile)',
-     'the job the album window wrote'),
     ('dialogs/uCreateSlideAvi.cpp', FILE_RULE, 'QFile::remove(JobFile)',
      'the job the album window wrote'),
     ('dialogs/uDllSkin.cpp', FILE_RULE, 'File.setPermissions(',

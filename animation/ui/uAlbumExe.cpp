@@ -5,6 +5,7 @@
 #include "animation/ui/uSlideEffectList.h"
 #include "core/mhQuickIni.h"
 #include "core/uZyBaseLib.h"
+#include "core/uZyFileLib.h"
 #include "core/uZyGlobal.h"
 #include "core/uZyImage.h"
 #include "core/uZyImageLoad.h"
@@ -137,6 +138,8 @@ QString AlbumPreparedName(int Index, int RowCount)
 void WriteAlbumEffectConfig(const QString &FileName, int Kind, int Interval, int Order, TColor Color,
                             const AnsiString &Effects)
 {
+    // Made for the builder, which removes it when done.
+    NoteMadeFile(FileName);
     const char *Section = Kind == 1 ? "ScreenSaver" : Kind == 2 ? "Video" : "Slide";
     TmhQuickIni Ini(FileName);
     Ini.WriteInteger(Section, "Interval", Interval);

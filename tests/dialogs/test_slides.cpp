@@ -6,11 +6,13 @@
 #include "animation/uSlideEffect.h"
 #include "core/mhQuickIni.h"
 #include "core/uZyBaseLib.h"
+#include "core/uZyFileLib.h"
 #include "core/uZyGlobal.h"
 #include "core/uZyImageSave.h"
 #include "core/uZyWideLib.h"
 #include "core/ui/uZyMsgBox.h"
 #include "dialogs/uCreateSlideAvi.h"
+#include "dialogs/uLibState.h"
 #include "dialogs/uScreenSaver.h"
 #include "dialogs/uSlideSetup.h"
 #include "core/uZyImageLoad.h"
@@ -151,6 +153,8 @@ protected:
             Ini.WriteString("Image", Format(AnsiString("Img%d"), {I++}), WideToAnsiPath(N));
         Ini.WriteString("Image", Format(AnsiString("Img%d"), {I}), WideToAnsiPath(Dir.path() + "/missing.jpg"));
         Job.Pictures = Names;
+        // The album notes the settings it makes for the builder.
+        EXPECT_TRUE(NoteMadeFile(Dir.path() + "/eff.ini"));
         return Job;
     }
     // Runs the work as the dialog's timer does, until it ends.
@@ -178,9 +182,11 @@ TEST_F(SlidesIntoAvi, ThreePicturesBackwardGiveTheFramesAndLeaveNoJobFiles)
         ASSERT_TRUE(LoadPictureFile(Copy, Made, 1));
         ASSERT_TRUE(SaveMadePicture(Copy, Made, 0));
     }
-    QFile CFile(C);
-    ASSERT_TRUE(CFile.open(QIODevice::ReadOnly));
-    const QByteArray CBytes = CFile.readAll();
+    const auto CBytesNow = [&] {
+        QFile F(C);
+        return F.open(QIODevice::ReadOnly) ? F.readAll() : QByteArray();
+    };
+    const QByteArray CBytes = CBytesNow();
     const TJob Job = MakeJob(1, {A, B, C}, "clYellow");
     {
         TfmCreateSlideAvi Form(Job.JobFile);
@@ -201,8 +207,7 @@ TEST_F(SlidesIntoAvi, ThreePicturesBackwardGiveTheFramesAndLeaveNoJobFiles)
         EXPECT_EQ(Pixel(20, 15), clRed);
         EXPECT_EQ(Pixel(2, 2), clYellow);
         EXPECT_FALSE(QFile::exists(A) || QFile::exists(B));
-        ASSERT_TRUE(CFile.seek(0));
-        EXPECT_EQ(CFile.readAll(), CBytes);
+        EXPECT_EQ(CBytesNow(), CBytes);
     }
     EXPECT_FALSE(QFile::exists(Job.JobFile));
     EXPECT_FALSE(QFile::exists(Dir.path() + "/eff.ini"));
@@ -241,6 +246,37 @@ TEST_F(SlidesIntoAvi, FilesTheProgramDidNotMakeStay)
     }
     EXPECT_EQ(Bytes(A) + Bytes(B), Before);
     EXPECT_FALSE(Bytes(Job.OutFile).isEmpty());
+}
+
+// A planted job whose settings path climbs out of the program folder through
+// ".." to a file of the user's: the settings are read, and the file stays.
+TEST_F(SlidesIntoAvi, SettingsNamedThroughParentFoldersStay)
+{
+    const QString A = Picture("a.bmp", 10, 10, clRed);
+    const TJob Job = MakeJob(0, {A}, "clLime");
+    ASSERT_TRUE(QDir(Dir.path()).mkpath("home/.config"));
+    const QString User = Dir.path() + "/home/.config/user.ini";
+    ASSERT_TRUE(QFile::copy(Dir.path() + "/eff.ini", User));
+    const auto Bytes = [&] {
+        QFile F(User);
+        return F.open(QIODevice::ReadOnly) ? F.readAll() : QByteArray();
+    };
+    const QByteArray Before = Bytes();
+    ASSERT_FALSE(Before.isEmpty());
+    {
+        TfmCreateSlideAvi Form(Job.JobFile);
+        // Relative to the folder the builder takes as the program's.
+        const QString Climb = QDir(LibProgramFolder()).relativeFilePath(User);
+        ASSERT_TRUE(Climb.startsWith("../")) << Climb.toStdString();
+        TmhQuickIni(Job.JobFile).WriteString("Image", "EffectConfig", WideToAnsiPath(Climb));
+        Form.ReadJob();
+        ASSERT_TRUE(Form.ValidJob);
+        EXPECT_EQ(Form.BgColor, clLime);
+        Work(Form);
+        EXPECT_EQ(Form.FrameCount, 30);
+    }
+    EXPECT_EQ(Bytes(), Before);
+    EXPECT_FALSE(QFile::exists(Job.JobFile));
 }
 
 // One picture at an interval of 3 seconds: 90 frames of it.
