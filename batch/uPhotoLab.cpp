@@ -5,14 +5,16 @@
 #include "core/uZyImage.h"
 #include "core/uZyImageLoad.h"
 #include "core/uZyImageSave.h"
-#include "platform/rtl/AnsiString.h"
+#include "platform/classes/SmallFile.h"
+#include "platform/files/FileErrors.h"
 #include "platform/files/TempFiles.h"
+#include "platform/rtl/AnsiString.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 const QStringList &PhotoLabSizeNames()
@@ -134,10 +136,17 @@ class TLabReadme {
 public:
     explicit TLabReadme(const QString &FileName) : FFileName(FileName)
     {
-        QFile In(FileName);
-        if (!In.open(QIODevice::ReadOnly))
+        // A note of a few hundred lines; a larger file is not ours to rewrite.
+        constexpr int64_t NoteLimit = 4 << 20;
+        QByteArray Data;
+        const int Error = ReadSmallFile(FileName, NoteLimit, Data);
+        // No note yet, or an empty one: a new note.
+        if (Error == ENOENT || Error == ENODATA)
             return;
-        const QByteArray Data = In.readAll();
+        if (Error) {
+            FReadError = Error;
+            return;
+        }
         QStringDecoder Utf8(QStringConverter::Utf8);
         QString Text = Utf8(Data);
         // An older note in the system code page.
@@ -185,8 +194,11 @@ public:
             --End;
         FLines.insert(End, Line);
     }
+    // A note that is there but could not be read is never written over.
     bool Write() const
     {
+        if (FReadError)
+            return false;
         QString Text;
         for (const QString &Line : FLines)
             Text += Line + FBreak;
@@ -194,6 +206,7 @@ public:
         return ReplaceFileContents(FFileName, Text.toUtf8(), Error);
     }
     bool Changed() const { return FChanged; }
+    int ReadError() const { return FReadError; }
 
 private:
     static QString SectionLine() { return QStringLiteral("[请按如下说明冲印照片]"); }
@@ -201,6 +214,7 @@ private:
     QStringList FLines;
     QString FBreak = QStringLiteral("\n");
     bool FChanged = false;
+    int FReadError = 0;
 };
 
 } // namespace
@@ -281,7 +295,10 @@ int ExportLabPhotos(const std::vector<TPhotoLabRow> &Rows, const QString &Folder
         const bool Wrote = Order.Write();
         if (NoteWritten)
             *NoteWritten = Wrote;
-        if (!Wrote)
+        if (Order.ReadError())
+            Say(QStringLiteral("无法读取冲印说明文件，未改写：") + Target + QStringLiteral("Ovix Readme.txt（") +
+                FileReadErrorText(Order.ReadError()) + QStringLiteral("）"));
+        else if (!Wrote)
             Say(QStringLiteral("无法写入冲印说明文件：") + Target + QStringLiteral("Ovix Readme.txt"));
     }
     return Written;

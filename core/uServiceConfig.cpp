@@ -1,6 +1,7 @@
 #include "core/uServiceConfig.h"
 
 #include "core/mhQuickIni.h"
+#include "platform/classes/SmallFile.h"
 #include "platform/rtl/AnsiString.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -29,13 +30,15 @@ bool IsPublicKey(const QString &Value)
 // A value of a file without sections: the last line "Key=value".
 QString ReadPlainLine(const QString &FileName, const QString &Key)
 {
-    QFile File(FileName);
-    if (!File.open(QIODevice::ReadOnly))
+    // A settings file of a few lines.
+    constexpr int64_t PlainFileLimit = 1 << 20;
+    QByteArray Bytes;
+    if (ReadSmallFile(FileName, PlainFileLimit, Bytes) != 0)
         return QString();
     QString Value;
     const QByteArray Prefix = Key.toLatin1() + '=';
-    while (!File.atEnd()) {
-        const QByteArray Line = File.readLine(64 * 1024).trimmed();
+    for (const QByteArray &Each : Bytes.split('\n')) {
+        const QByteArray Line = Each.trimmed();
         if (Line.startsWith(Prefix))
             Value = AnsiToWide(Line.mid(Prefix.size()).trimmed().toStdString());
     }

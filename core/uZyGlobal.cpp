@@ -4,11 +4,11 @@
 #include "core/uZyBaseLib.h"
 #include "core/uZyWideLib.h"
 #include "platform/classes/Registry.h"
+#include "platform/classes/Streams.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/SysUtils.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QList>
 #include <QStringList>
@@ -84,12 +84,15 @@ AnsiString FindVersionMark(const QByteArray &Data)
 
 AnsiString FileVersionTextW(const QString &FileName)
 {
-    QFile File(FileName);
-    if (FileName.isEmpty() || !File.open(QIODevice::ReadOnly))
+    if (FileName.isEmpty())
+        return AnsiString();
+    // A regular file only, never waited on; its size from the same open.
+    const TFileSource File(FileName);
+    int64_t Size = 0, Modified = 0;
+    if (!File.Stat(Size, Modified))
         return AnsiString();
     // Programs and modules are read whole; anything larger is not one of ours.
-    constexpr qint64 MaxModuleSize = qint64(512) << 20;
-    const qint64 Size = File.size();
+    constexpr int64_t MaxModuleSize = int64_t(512) << 20;
     if (Size <= 0 || Size > MaxModuleSize)
         return AnsiString();
     // Read a piece at a time, neither copied nor mapped whole: a program with debug
@@ -98,13 +101,14 @@ AnsiString FileVersionTextW(const QString &FileName)
     constexpr qsizetype Piece = qsizetype(1) << 20, Tail = 64;
     QByteArray Window;
     Window.reserve(Piece + Tail);
-    for (;;) {
+    for (int64_t Position = 0;;) {
         const qsizetype Kept = Window.size();
         Window.resize(Kept + Piece);
-        const qint64 Got = File.read(Window.data() + Kept, Piece);
+        const int64_t Got = File.ReadAt(Position, Window.data() + Kept, Piece);
         if (Got <= 0)
             return AnsiString();
         Window.resize(Kept + qsizetype(Got));
+        Position += Got;
         const AnsiString Version = FindVersionMark(Window);
         if (!Version.empty())
             return Version;

@@ -10,6 +10,7 @@
 #include "online/uWebUpload.h"
 #include "online/ui/uFrameTravel.h"
 #include "online/ui/uWebLogin.h"
+#include "platform/classes/SmallFile.h"
 #include "platform/forms/Named.h"
 
 #include <QApplication>
@@ -78,9 +79,11 @@ bool IsHttp(const QString &Address)
 QStringList LoadLinkFormats(const QString &FileName, const QString &Default)
 {
     QStringList Formats;
-    QFile File(FileName);
-    if (File.open(QIODevice::ReadOnly)) {
-        const QString Text = AnsiToWide(File.readAll().toStdString());
+    // A list of a few dozen lines; anything far larger is not one.
+    constexpr int64_t LinkFormatsLimit = 1 << 20;
+    QByteArray Bytes;
+    if (ReadSmallFile(FileName, LinkFormatsLimit, Bytes) == 0) {
+        const QString Text = AnsiToWide(Bytes.toStdString());
         for (const QString &Line : Text.split(QLatin1Char('\n')))
             if (Line.contains(QLatin1Char(',')))
                 Formats << Line.trimmed();

@@ -26,6 +26,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <sys/stat.h>
 #include <QImage>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -115,6 +116,30 @@ TEST(PhotoLab, ComposeCutsAtTheOffsetAndPullsBack)
     EXPECT_FALSE(ParseLabOffset(QStringLiteral(",5"), X, Y));
     EXPECT_TRUE(ParseLabOffset(QStringLiteral("a, 1234567"), X, Y));
     EXPECT_EQ(QPoint(X, Y), QPoint(0, 12345));  // six characters: " 12345"
+}
+
+// An order note that is there but cannot be read (a pipe) is refused at once,
+// named with its reason, and never written over; the photos are still made.
+TEST(PhotoLab, UnreadableOrderNoteIsNamedAndKept)
+{
+    QTemporaryDir Dir;
+    const QString Out = Dir.filePath(QStringLiteral("out"));
+    QDir().mkpath(Out);
+    const QString Note = Out + QStringLiteral("/Ovix Readme.txt");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(Note).constData(), 0644), 0);
+    const QString A = Dir.filePath(QStringLiteral("a.jpg"));
+    MakeSolidPicture(A, 400, 200, 0, 0, 255);
+    std::vector<TPhotoLabRow> Rows(1);
+    Rows[0].FileName = A;
+    Rows[0].Offset = QStringLiteral("0, 0");
+    QStringList Said, Failed;
+    bool NoteWritten = true;
+    EXPECT_EQ(ExportLabPhotos(Rows, Out, [&](const QString &T) { Said << T; }, &Failed, &NoteWritten), 1);
+    EXPECT_FALSE(NoteWritten);
+    EXPECT_EQ(Said.last(), QStringLiteral("无法读取冲印说明文件，未改写：") + Out +
+                               QStringLiteral("/Ovix Readme.txt（不是普通文件（设备、管道或套接字））"));
+    EXPECT_TRUE(QFileInfo(Note).isFile() == false && QFileInfo::exists(Note));
+    EXPECT_TRUE(QFileInfo::exists(Out + QStringLiteral("/冲印照片001.jpg")));
 }
 
 TEST(PhotoLab, ExportNumbersFollowTheRowsAndTouchNothingElse)

@@ -34,6 +34,7 @@
 #include <QComboBox>
 #include <QEventLoop>
 #include <QFile>
+#include <sys/stat.h>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -795,6 +796,9 @@ TEST_F(PortalTest, LinkFormatsDropLinesWithoutAComma)
     WriteFile(File, "nothing usable\n");
     EXPECT_EQ(LoadLinkFormats(File), QStringList{"图片URL地址:http://..,[地址]"});
     EXPECT_EQ(LoadLinkFormats(Path("missing.txt")).size(), 1);
+    // A pipe under the name is refused at once: the default list.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(Path("pipe.txt")).constData(), 0644), 0);
+    EXPECT_EQ(LoadLinkFormats(Path("pipe.txt"), "A,[地址]"), QStringList{"A,[地址]"});
     EXPECT_EQ(MakeLinkCode("[标题]=[地址] [地址]", "t", "u"), "t=u u");
 }
 

@@ -3,11 +3,14 @@
 // the program folder; the message box when a service is missing.
 #include "online/uServiceConfig.h"
 
+#include "core/uServiceConfig.h"
+#include "core/uZyGlobal.h"
 #include "core/ui/uZyMsgBox.h"
 #include "tests/online/OnlineFixture.h"
 
 #include <QDir>
 #include <QFile>
+#include <sys/stat.h>
 
 namespace {
 
@@ -36,6 +39,23 @@ TEST_F(ServiceConfigTest, LoadedSettingsAndMovedBaseAnswer)
     Ini.write("Address=https://search.example\n");
     Ini.close();
     EXPECT_TRUE(OnlineServiceConfigured(TOnlineService::osSearch));
+}
+
+// A pipe under the name of a plain settings file or a module is refused at
+// once, never waited on; the good file still answers.
+TEST_F(ServiceConfigTest, PlainFilesAndModulesUnderAPipeAreRefusedAtOnce)
+{
+    QDir().mkpath(Path("prog"));
+    const QString Plain = Path("prog/plain.ini");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(Plain).constData(), 0644), 0);
+    EXPECT_EQ(ReadServiceValue(Path("prog"), "plain.ini", QString(), "Address"), QString());
+    EXPECT_EQ(GetFileVersionText(WideToAnsiPath(Plain)), AnsiString());
+    ASSERT_TRUE(QFile::remove(Plain));
+    QFile Ini(Plain);
+    ASSERT_TRUE(Ini.open(QIODevice::WriteOnly));
+    Ini.write("Address=https://old.example\r\nOther=1\nAddress= https://new.example \n");
+    Ini.close();
+    EXPECT_EQ(ReadServiceValue(Path("prog"), "plain.ini", QString(), "Address"), "https://new.example");
 }
 
 TEST_F(ServiceConfigTest, RequireShowsTheMessageOnlyWhenMissing)
