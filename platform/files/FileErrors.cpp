@@ -172,7 +172,10 @@ bool ModeNotKept(const QByteArray &Path, int Errno)
 
 QString FileReadErrorText(int Errno)
 {
-    return Errno == ENOENT ? QStringLiteral("文件不存在") : FileErrorText(Errno);
+    if (Errno == ENOENT)
+        return QStringLiteral("文件不存在");
+    // A read refused by the file's mode is a read right, not a write right.
+    return FileErrorText(Errno == EACCES ? ENotReadable : Errno);
 }
 
 void LoadSmallFile(TMemoryStream &Stream, const QString &FileName, int64_t Limit)

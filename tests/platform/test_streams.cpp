@@ -1,5 +1,6 @@
 #include "platform/classes/Streams.h"
 #include "platform/classes/SmallFile.h"
+#include "platform/files/FileErrors.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -393,6 +394,9 @@ TEST_F(FileStreamTest, OpenFailuresNameTheFileAndTheReason)
     WriteFile(Path("none.txt"), "");
     EXPECT_EQ(ReadSmallFile(Path("none.txt"), 12, Small), ENODATA);
     EXPECT_EQ(ReadSmallFile(Path("missing.txt"), 12, Small), ENOENT);
+    // A refused read names the read right and a missing file as a file.
+    EXPECT_EQ(FileReadErrorText(EACCES), QStringLiteral("没有读取权限"));
+    EXPECT_EQ(FileReadErrorText(ENOENT), QStringLiteral("文件不存在"));
 
     // Access 3 and sharing above deny-none are no modes.
     WriteFile(Path("x.dat"), "x");
