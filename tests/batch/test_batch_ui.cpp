@@ -12,23 +12,11 @@
 #include <QSlider>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include "tests/common/OpenWindow.h"
 
 namespace batch_test_batch_ui {
 
 using Batch::TfmExistPrompt;
-
-namespace {
-
-template <typename T>
-T *OpenWindow()
-{
-    for (QWidget *W : QApplication::topLevelWidgets())
-        if (auto *F = qobject_cast<T *>(W); F && F->isVisible())
-            return F;
-    return nullptr;
-}
-
-} // namespace
 
 TEST(BatchExistPrompt, EveryButtonAnswersItsNumber)
 {

@@ -16,6 +16,7 @@
 #include "core/ui/uZyMsgBox.h"
 #include "decorate/ui/uAddFrame.h"
 #include "tests/common/TestFiles.h"
+#include "tests/common/OpenWindow.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -86,15 +87,6 @@ struct BatchFolder : ::testing::Test {
         ASSERT_TRUE(SaveSchemeRows(TfmBatchCombine::SchemeFolder() + Name, Rows));
     }
 };
-
-template <class T>
-T *OpenWindow()
-{
-    for (QWidget *W : QApplication::topLevelWidgets())
-        if (auto *F = dynamic_cast<T *>(W); F && F->isVisible())
-            return F;
-    return nullptr;
-}
 
 } // namespace
 

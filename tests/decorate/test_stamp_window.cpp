@@ -30,6 +30,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
+#include "tests/common/OpenWindow.h"
 
 // The running program carries the suite's version (store downloads check it).
 OVIX_FILE_VERSION(OVIX_SUITE_VERSION)
@@ -377,10 +378,7 @@ TEST_F(StampWindow, ViewWindowHidesWhileTheWindowWorks)
     } Host;
     QStringList WhileOpen;
     QTimer::singleShot(0, [&] {
-        TfmAddStamp *Form = nullptr;
-        for (QWidget *W : QApplication::topLevelWidgets())
-            if (auto *F = dynamic_cast<TfmAddStamp *>(W); F && F->isVisible())
-                Form = F;
+        TfmAddStamp *Form = OpenWindow<TfmAddStamp>();
         ASSERT_NE(Form, nullptr);
         Form->FirstActivate();
         WhileOpen = Host.Calls;
@@ -474,9 +472,8 @@ TEST_F(StampWindow, SettingsAreWrittenOnlyOnOk)
     auto Run = [&](bool Ok) {
         QTimer::singleShot(0, [&, Ok] {
             auto *Form = dynamic_cast<TfmAddStamp *>(QApplication::activeModalWidget());
-            for (QWidget *W : QApplication::topLevelWidgets())
-                if (auto *F = dynamic_cast<TfmAddStamp *>(W); !Form && F && F->isVisible())
-                    Form = F;
+            if (!Form)
+                Form = OpenWindow<TfmAddStamp>();
             ASSERT_NE(Form, nullptr);
             Form->FirstActivate();
             Form->Composer.StampList = {A};

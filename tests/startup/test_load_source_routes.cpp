@@ -17,6 +17,7 @@
 #include "tests/common/ToolRun.h"
 #include "tests/common/SettleEvents.h"
 #include "tests/common/OpenCounter.h"
+#include "tests/common/OpenWindow.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -91,10 +92,7 @@ protected:
     {
         bool Taken = false;
         QTimer::singleShot(0, [&] {
-            TfmAddStamp *Form = nullptr;
-            for (QWidget *W : QApplication::topLevelWidgets())
-                if (auto *F = dynamic_cast<TfmAddStamp *>(W); F && F->isVisible())
-                    Form = F;
+            TfmAddStamp *Form = OpenWindow<TfmAddStamp>();
             ASSERT_NE(Form, nullptr);
             Form->FirstActivate();
             Taken = Form->Composer.AddPictureLayer(File, QString());

@@ -66,6 +66,7 @@
 #include "tests/startup/OvixStartFixture.h"
 #include "tests/common/RarePictures.h"
 #include "tests/common/TreeClick.h"
+#include "tests/common/OpenWindow.h"
 
 #include "controls/thumblist/VirtualExplorerListviewEx.h"
 
@@ -1583,9 +1584,7 @@ TEST_F(OvixStart, TextButtonOpensTheStampWindow)
     QTimer::singleShot(0, [&] {
         auto *Form = dynamic_cast<TfmAddStamp *>(QApplication::activeModalWidget());
         if (!Form)
-            for (QWidget *W : QApplication::topLevelWidgets())
-                if (auto *F = dynamic_cast<TfmAddStamp *>(W); F && F->isVisible())
-                    Form = F;
+            Form = OpenWindow<TfmAddStamp>();
         ASSERT_NE(Form, nullptr);
         Caption = Form->Caption();
         Form->FirstActivate();
