@@ -14,6 +14,7 @@
 #include "decorate/ui/uAddFrame.h"
 #include "online/uAlbumService.h"
 #include "online/uPortalQueue.h"
+#include "quickview/uQViewServices.h"
 #include "platform/classes/Registry.h"
 #include "tests/common/FakeLibrary.h"
 #include "tests/common/SettleEvents.h"
@@ -97,6 +98,7 @@ void OvixStart::TearDown()
     // The album service's state outlives a test: logged out, no address.
     SetLoginState(0, QString());
     SetAlbumBase(QString());
+    QView.reset();
     FreeViewWindow();
     Main.reset();
     FreeDllModule();
@@ -168,4 +170,40 @@ void OvixStart::SelectInList(const QString &Folder, const QString &Name)
     Main->MyFileLB->SyncSelection(true);
     Main->MyFileLBChange(Main->MyFileLB, Node(Name));
     Settle();
+}
+
+namespace {
+
+// Whether View's load came after Open asked for it.
+bool LoadAnswers(QView::TfmView &View, const std::function<void()> &Open)
+{
+    bool Fired = false;
+    auto C = QObject::connect(&View, &QView::TfmView::LoadDone, [&] { Fired = true; });
+    Open();
+    (void)QTest::qWaitFor([&] { return Fired; }, 120000);
+    QObject::disconnect(C);
+    return Fired;
+}
+
+} // namespace
+
+QView::TfmView &OvixStart::MakeQView()
+{
+    QView = std::make_unique<QView::TfmView>();
+    InstallQViewWindow(*QView);
+    QView->show();
+    return *QView;
+}
+
+bool OvixStart::QViewLoads(const std::function<void()> &Open)
+{
+    const bool Loaded = LoadAnswers(*QView, Open);
+    Settle(5);
+    return Loaded;
+}
+
+void OvixStart::OpenInQView(const QString &File)
+{
+    MakeQView();
+    EXPECT_TRUE(LoadAnswers(*QView, [&] { QView->RequestOpen(File); }));
 }

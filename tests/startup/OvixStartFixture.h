@@ -2,6 +2,7 @@
 // Ovix as main() starts it, minus the message loop, shared by the start-up tests.
 #include "browser/OvixServices.h"
 #include "browser/uMain.h"
+#include "quickview/uViewMain.h"
 #include "viewer/uView.h"
 
 #include <QStringList>
@@ -40,8 +41,16 @@ protected:
     // The main window on Folder, read afresh, with Name selected and previewed.
     void SelectInList(const QString &Folder, const QString &Name);
 
+    // OvixQView's window as its start wires it, shown.
+    QView::TfmView &MakeQView();
+    // Whether OvixQView loaded what Open asks it for; events settled after.
+    bool QViewLoads(const std::function<void()> &Open);
+    // OvixQView made anew on File, its load done.
+    void OpenInQView(const QString &File);
+
     QTemporaryDir Dir;
     std::unique_ptr<TfmMain> Main;
+    std::unique_ptr<QView::TfmView> QView;
     TfmView *View = nullptr;
     QStringList Boxes;
     QStringList Asked;

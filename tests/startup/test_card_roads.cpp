@@ -161,23 +161,11 @@ protected:
         else
             qputenv("XDG_DATA_HOME", SavedData);
     }
-    QView::TfmView &MakeQView()
-    {
-        QView = std::make_unique<QView::TfmView>();
-        InstallQViewWindow(*QView);
-        QView->show();
-        return *QView;
-    }
     // OvixQView showing File, once it has loaded.
     void QViewShows(const QString &File)
     {
         MakeQView();
-        bool Fired = false;
-        auto C = QObject::connect(QView.get(), &QView::TfmView::LoadDone, [&] { Fired = true; });
-        QView->RequestOpen(File);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return Fired; }, 20000));
-        QObject::disconnect(C);
-        Settle(5);
+        EXPECT_TRUE(QViewLoads([&] { QView->RequestOpen(File); }));
         ASSERT_EQ(QView->CurrentFile(), File);
     }
     void ShowInView(const QString &File)
@@ -237,7 +225,6 @@ protected:
     QByteArray SavedData;
     std::unique_ptr<TFuseVolume> Card;
     std::unique_ptr<TSshfsVolume> Shared;
-    std::unique_ptr<QView::TfmView> QView;
 };
 
 } // namespace

@@ -188,25 +188,6 @@ protected:
         else
             qputenv("XDG_DATA_HOME", SavedData);
     }
-    // OvixQView's window as its start wires it, with Boxes recording.
-    QView::TfmView &MakeQView()
-    {
-        QView = std::make_unique<QView::TfmView>();
-        InstallQViewWindow(*QView);
-        QView->show();
-        return *QView;
-    }
-    // OvixQView showing what Open asks for, once it has loaded.
-    bool QViewLoads(const std::function<void()> &Open)
-    {
-        bool Fired = false;
-        auto C = QObject::connect(QView.get(), &QView::TfmView::LoadDone, [&] { Fired = true; });
-        Open();
-        (void)QTest::qWaitFor([&] { return Fired; }, 20000);
-        QObject::disconnect(C);
-        Settle(5);
-        return Fired;
-    }
     // The view window on File, the save dialog answering Answer.
     void ShowInView(const QString &File, int Answer)
     {
@@ -243,7 +224,6 @@ protected:
 
     QString Pics, Trash;
     QByteArray SavedData;
-    std::unique_ptr<QView::TfmView> QView;
 };
 
 } // namespace

@@ -342,25 +342,11 @@ protected:
         return Boxes.join('\n');
     }
 
-    // OvixQView on File, its load done.
-    void OpenInQView(const QString &File)
-    {
-        QView = std::make_unique<QView::TfmView>();
-        InstallQViewWindow(*QView);
-        QView->show();
-        bool Fired = false;
-        auto C = QObject::connect(QView.get(), &QView::TfmView::LoadDone, [&] { Fired = true; });
-        QView->RequestOpen(File);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return Fired; }, 120000));
-        QObject::disconnect(C);
-    }
-
     // Every rewrite road over each case (defined with the table below).
     void RewriteTable(const std::vector<TRewriteCase> &Cases);
 
     QString Pics, Made, SaveAsName;
     bool SavedAs = false, WroteElsewhere = false, OfferedSaveAs = false;
-    std::unique_ptr<QView::TfmView> QView;
 };
 
 } // namespace

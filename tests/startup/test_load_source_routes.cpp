@@ -60,17 +60,6 @@ protected:
         EXPECT_TRUE(QTest::qWaitFor([&] { return Node(Name)->Thumb.State >= 2; }, 60000));
         Settle();
     }
-    void OpenInQView(const QString &File)
-    {
-        QView = std::make_unique<QView::TfmView>();
-        InstallQViewWindow(*QView);
-        QView->show();
-        bool Fired = false;
-        auto C = QObject::connect(QView.get(), &QView::TfmView::LoadDone, [&] { Fired = true; });
-        QView->RequestOpen(File);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return Fired; }, 120000));
-        QObject::disconnect(C);
-    }
     // The list makes the thumbnail of File anew; whether it was made.
     bool RemakeThumbnail(const QString &File)
     {
@@ -111,7 +100,6 @@ protected:
     }
 
     QString Pics;
-    std::unique_ptr<QView::TfmView> QView;
 };
 
 } // namespace
